@@ -1,0 +1,359 @@
+// The decode call: validates the caller's records, reads the transport
+// header (or takes the raw-mode rate), runs the frame parser and the
+// reconstruction, converts the time samples into the caller's two planar PCM
+// buffers and reports stream information, bytes used and data stream
+// elements.
+#include <cmath>
+
+#include "bitreader.h"
+
+namespace {
+
+constexpr uint32_t kStartupFrames = 2;
+constexpr uint32_t kPcm16MinCapacity = AACD_FRAME_LENGTH * 2;
+constexpr uint32_t kPcm32MinCapacity = AACD_FRAME_LENGTH * 4;
+constexpr uint32_t kMaxRawRate = 0x7FFFFFFF;
+
+// Lower rate bounds of sampling_frequency_index 0 to 10 (ISO/IEC 14496-3
+// sampling frequency mapping); anything below the last one is index 11.
+constexpr int32_t kRateIndexFloor[11] = {
+    92017, 75132, 55426, 46009, 37566, 27713, 23004, 18783, 13856, 11502, 9391};
+
+int32_t fail(aacd_instance *instance, uint32_t factor) {
+  instance->error_factor = factor;
+  return AACD_ERROR;
+}
+
+bool is_pcm32(const aacd_dec_state &state) { return state.pcm_32bit != 0; }
+
+// 16-bit sample: round half away from zero, saturate to +-32767 (-32768 is
+// never produced).  NaN, which no valid frame produces, becomes silence.
+inline int16_t pcm16_sample(float s) {
+  float v;
+  if (s < 0.0f) {
+    v = s - 0.5f;
+    if (v < -32767.0f) v = -32767.0f;
+  } else {
+    v = s + 0.5f;
+    if (v > 32767.0f) v = 32767.0f;
+  }
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+// 32-bit sample: the 16-bit scale times 65536, rounded half away from zero,
+// converted towards zero with saturation at both ends.
+inline int32_t pcm32_sample(float s) {
+  constexpr float kLimit = 2147483648.0f;
+  s *= 65536.0f;
+  float v;
+  if (s < 0.0f) {
+    v = s - 0.5f;
+    if (v < -kLimit) v = -kLimit;
+  } else {
+    v = s + 0.5f;
+    if (v > kLimit) v = kLimit;
+  }
+  if (std::isnan(v)) return 0;
+  if (v >= kLimit) return INT32_MAX;
+  if (v <= -kLimit) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// Step 4 of validation: every pointer the call will follow.
+bool input_pointers_valid(const aacd_input_stream &in,
+                          const aacd_pcm_output &out,
+                          const aacd_dec_state &state) {
+  if (in.data == nullptr || in.pcm == nullptr) return false;
+  if (in.dse_buf == nullptr && in.dse_count != 0) return false;
+  const uintptr_t pcm_mask = is_pcm32(state) ? 3 : 1;
+  for (int ch = 0; ch < 2; ++ch) {
+    if (aacd_ArgumentNullCheck(in.pcm[ch], pcm_mask) != 0) return false;
+  }
+  if (in.dse_capacity != 0 && in.dse_count != 0) {
+    const uint32_t offered = in.dse_count < AACD_MAX_DSE_BUFFERS
+                                 ? in.dse_count
+                                 : AACD_MAX_DSE_BUFFERS;
+    for (uint32_t i = 0; i < offered; ++i) {
+      if (in.dse_buf[i] == nullptr) return false;
+    }
+  }
+  return out.pcm_end != nullptr;
+}
+
+bool ext_config_counts_valid(const aacd_decode_param &param) {
+  if (param.use_ext_config == 0) return true;
+  const aacd_ext_element_list *lists[4] = {&param.front, &param.side,
+                                           &param.back, &param.lfe};
+  for (const aacd_ext_element_list *list : lists) {
+    if (list->num_elements > AACD_MAX_EXT_ELEMENTS) return false;
+  }
+  return true;
+}
+
+// Raw input carries no header: the caller's rate selects the nearest
+// standard rate, whose table value is then in force.
+bool take_raw_rate(aacd_dec_state *state, uint32_t caller_rate) {
+  const uint32_t rate = caller_rate < kMaxRawRate ? caller_rate : kMaxRawRate;
+  const int32_t index = aacd_getNextSampFreqIndex(static_cast<int32_t>(rate));
+  if (index < 0) return false;
+  state->mc_info.sampling_frequency_index = index;
+  state->mc_info.sampling_rate = aacd_const_sampling_rate[index];
+  return true;
+}
+
+void build_dse_list(const aacd_input_stream &in, aacd_pcm_output *out,
+                    aacd_dse_list *list) {
+  uint16_t size = 0;
+  if (in.dse_capacity != 0) {
+    size = in.dse_count < AACD_MAX_DSE_BUFFERS
+               ? in.dse_count
+               : static_cast<uint16_t>(AACD_MAX_DSE_BUFFERS);
+  }
+  list->size = size;
+  list->count = 0;
+  for (uint16_t i = 0; i < size; ++i) {
+    list->entry[i] = aacd_dse_buffer{in.dse_buf[i], in.dse_capacity, 0, 0};
+    out->dse_length[i] = 0;
+  }
+}
+
+void copy_element_list(const aacd_ext_element_list &from, aacd_element_list *to,
+                       bool with_cpe_flags) {
+  to->num_elements = static_cast<int32_t>(from.num_elements);
+  for (uint32_t i = 0; i < from.num_elements; ++i) {
+    if (with_cpe_flags) to->is_cpe[i] = from.is_cpe[i];
+    to->tag_select[i] = static_cast<int32_t>(from.tag_select[i]);
+  }
+}
+
+// The caller's element lists replace those of the stored program
+// configuration; every other field keeps its value.
+void adopt_external_config(const aacd_decode_param &param,
+                           aacd_dec_state *state) {
+  aacd_prog_config &pc = state->program_config;
+  pc.object_type = 1;
+  pc.sampling_frequency_index = state->mc_info.sampling_frequency_index;
+  copy_element_list(param.front, &pc.front, true);
+  copy_element_list(param.side, &pc.side, true);
+  copy_element_list(param.back, &pc.back, true);
+  copy_element_list(param.lfe, &pc.lfe, false);
+  aacd_set_prog_config(&pc, state);
+}
+
+// Buffers the frame parser took into use, never more than were offered.
+uint16_t dse_in_use(const aacd_dse_list &list) {
+  return list.count < list.size ? list.count : list.size;
+}
+
+uint32_t parse_failure_factor(int32_t result) {
+  if (result == 0) return AACD_ERR_PROGRAM;
+  if (result == -2) return AACD_ERR_LAYOUT_CHANGED;
+  return AACD_ERR_SYNTAX;
+}
+
+// Present slots feed the PCM buffers in order; a mono element in slot 1
+// still lands in the first buffer.
+void choose_sources(const aacd_dec_state &state, float *const *time_output,
+                    const float *source[2]) {
+  source[0] = nullptr;
+  source[1] = nullptr;
+  int k = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    if (state.mc_info.slot[slot].present) source[k++] = time_output[slot];
+  }
+}
+
+void write_pcm(const aacd_dec_state &state, const aacd_input_stream &in,
+               const float *const source[2], uint32_t frame_length,
+               aacd_pcm_output *out) {
+  const int32_t n = static_cast<int32_t>(frame_length);
+  const uint32_t sample_bytes = is_pcm32(state) ? 4 : 2;
+  for (int ch = 0; ch < 2; ++ch) {
+    if (is_pcm32(state)) {
+      aacd_pcm_convert32(source[ch], static_cast<int32_t *>(in.pcm[ch]), n);
+    } else {
+      aacd_pcm_convert16(source[ch], static_cast<int16_t *>(in.pcm[ch]), n);
+    }
+    out->pcm_end[ch] = static_cast<uint8_t *>(in.pcm[ch]) +
+                       static_cast<size_t>(frame_length) * sample_bytes;
+  }
+  out->pcm_bytes = frame_length * sample_bytes;
+}
+
+void fill_stream_info(const aacd_dec_state &state, const aacd_dse_list &dse,
+                      aacd_stream_info *info) {
+  const aacd_mc_info &mc = state.mc_info;
+  const aacd_bitinput_ctx &reader = state.bitreader;
+  const aacd_mixdown &matrix = state.program_config.matrix_mixdown;
+  const bool dual_mono = mc.channels == 2 && mc.front_sce_count == 2;
+
+  info->sampling_rate = static_cast<uint32_t>(mc.sampling_rate);
+  info->output_rate = static_cast<uint32_t>(mc.sampling_rate);
+  info->frame_length = static_cast<uint16_t>(state.frame_length);
+  info->channels = static_cast<uint16_t>(mc.channels);
+  info->output_channels = static_cast<uint16_t>(mc.channels);
+  info->channel_configuration =
+      static_cast<uint16_t>(state.channel_configuration);
+  info->reserved0 = 0;
+  info->dual_mono = dual_mono ? 1 : 0;
+  info->dual_mono_tags =
+      dual_mono ? static_cast<uint16_t>((mc.slot[0].tag & 0xF) |
+                                        ((mc.slot[1].tag & 0xF) << 4))
+                : 0;
+  info->crc_present =
+      (reader.adts == 1 && reader.header.protection_absent == 0) ? 1 : 0;
+  info->reserved1 = 0;
+  info->pce_adopted = static_cast<uint16_t>(state.pce_adopted);
+  info->matrix_mixdown_idx_present = static_cast<uint16_t>(matrix.present);
+  info->matrix_mixdown_idx = static_cast<uint16_t>(matrix.element);
+  info->pseudo_surround_enable = static_cast<uint16_t>(matrix.pseudo_surround);
+  info->dse_used = dse_in_use(dse);
+  for (uint16_t i = 0; i < info->dse_used; ++i)
+    info->dse_tag[i] = dse.entry[i].tag;
+}
+
+// Warnings in order of precedence; each one counts down the start-up frames.
+int32_t finish_status(aacd_instance *instance, bool crc_warning,
+                      int32_t drc_result) {
+  uint32_t factor = 0;
+  if (crc_warning) {
+    factor = AACD_WARN_CRC;
+  } else if (drc_result < 0) {
+    factor = AACD_WARN_DRC;
+  } else if (instance->startup_frames != 0) {
+    factor = AACD_WARN_STARTUP;
+  }
+  instance->state.frame_count++;
+  if (factor == 0) return AACD_OK;
+  instance->error_factor = factor;
+  if (instance->startup_frames != 0) instance->startup_frames--;
+  return AACD_WARNING;
+}
+
+}  // namespace
+
+AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
+                                 int32_t count) {
+  if (dst == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) {
+    dst[i] = src != nullptr ? pcm16_sample(src[i]) : int16_t{0};
+  }
+}
+
+AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
+                                 int32_t count) {
+  if (dst == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) {
+    dst[i] = src != nullptr ? pcm32_sample(src[i]) : 0;
+  }
+}
+
+AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate) {
+  if (rate <= 0) return -1;
+  int32_t index = 0;
+  while (index < 11 && rate < kRateIndexFloor[index]) ++index;
+  return index;
+}
+
+AACD_API int32_t aacd_Decode(const aacd_handle *handle,
+                             const aacd_decode_param *param,
+                             const aacd_input_stream *input,
+                             aacd_stream_info *info, aacd_pcm_output *output) {
+  // Validation.
+  if (handle == nullptr || aacd_ArgumentNullCheck(handle->instance, 7) != 0)
+    return AACD_INVALID_HANDLE;
+  auto *instance = static_cast<aacd_instance *>(handle->instance);
+  aacd_dec_state *state = &instance->state;
+  instance->error_factor = 0;
+  if (aacd_ArgumentNullCheck(handle->work, 7) != 0 || param == nullptr ||
+      input == nullptr || info == nullptr || output == nullptr)
+    return fail(instance, AACD_ERR_ARGUMENT);
+  state->work = static_cast<float *>(handle->work);
+  if (!input_pointers_valid(*input, *output, *state))
+    return fail(instance, AACD_ERR_ARGUMENT);
+  if (instance->initialised != 1)
+    return fail(instance, AACD_ERR_NOT_INITIALISED);
+  if (input->size == 0 || !ext_config_counts_valid(*param))
+    return fail(instance, AACD_ERR_PARAMETER);
+  const uint32_t min_capacity =
+      is_pcm32(*state) ? kPcm32MinCapacity : kPcm16MinCapacity;
+  if (input->pcm_capacity < min_capacity)
+    return fail(instance, AACD_ERR_PARAMETER);
+
+  // Header.
+  aacd_bitinput_ctx *reader = aacd_bitinput_create(state);
+  state->bitinput = reader;
+  aacd_bitinput_set_input_buffer(reader, input->data, input->size,
+                                 input->bit_offset);
+  aacd_mc_info &mc = state->mc_info;
+  const int32_t previous_rate = mc.sampling_rate;
+  const int32_t previous_index = mc.sampling_frequency_index;
+  if (state->raw_input != 0) {
+    if (!take_raw_rate(state, param->sampling_rate))
+      return fail(instance, AACD_ERR_PARAMETER);
+  } else {
+    reader->adts = 1;
+  }
+  const int32_t header_result = aacd_bitinput_getNextBlock(reader, state);
+  // From the first completed frame on the rate is fixed until the next
+  // initialisation; the rate in force (and its index) stays.
+  if (instance->startup_frames != kStartupFrames &&
+      mc.sampling_rate != previous_rate) {
+    mc.sampling_rate = previous_rate;
+    mc.sampling_frequency_index = previous_index;
+    return fail(instance, AACD_ERR_RATE_CHANGED);
+  }
+  if (header_result != 0) return fail(instance, AACD_ERR_HEADER);
+
+  // Frame.
+  aacd_dse_list dse_list;
+  build_dse_list(*input, output, &dse_list);
+  state->ext_config_set = 0;
+  if (param->use_ext_config == 1) adopt_external_config(*param, state);
+  aacd_decoder_setupParameters(state, mc.sampling_frequency_index);
+  const int32_t parse_result = aacd_dec_parse(state, &dse_list);
+  state->channel_configuration =
+      reader->adts == 1
+          ? static_cast<uint32_t>(reader->header.channel_configuration)
+          : 0;
+  if (parse_result <= 0) {
+    uint32_t factor = parse_failure_factor(parse_result);
+    if (reader->end_of_input != 0) {
+      reader->end_of_input = 0;
+      factor = AACD_ERR_INPUT_EXHAUSTED;
+    }
+    return fail(instance, factor);
+  }
+  const bool crc_warning = state->crc.mismatch != 0;
+  state->crc.mismatch = 0;
+  if (reader->end_of_input != 0) {
+    reader->end_of_input = 0;
+    return fail(instance, AACD_ERR_INPUT_EXHAUSTED);
+  }
+
+  float *const *time_output = state->time_out;
+  state->frame_length = AACD_FRAME_LENGTH;
+  const int32_t drc_result =
+      aacd_dec_decode(state, &time_output, &state->frame_length);
+  // The PCM buffers were checked for one frame of 1024 samples.
+  if (state->frame_length > AACD_FRAME_LENGTH)
+    state->frame_length = AACD_FRAME_LENGTH;
+  if (time_output == nullptr) time_output = state->time_out;
+
+  const float *source[2];
+  choose_sources(*state, time_output, source);
+  write_pcm(*state, *input, source, state->frame_length, output);
+  fill_stream_info(*state, dse_list, info);
+
+  // A successful frame ends on a byte boundary inside the input, so the count
+  // never exceeds the input size; the bound keeps next_data inside it anyway.
+  uint32_t used = static_cast<uint32_t>(aacd_bitinput_resetCounter(reader));
+  if (used > input->size) used = input->size;
+  output->next_data = input->data + used;
+  output->bytes_used = used;
+  for (uint16_t i = 0; i < dse_in_use(dse_list); ++i)
+    output->dse_length[i] = dse_list.entry[i].length;
+
+  return finish_status(instance, crc_warning, drc_result);
+}
