@@ -1,0 +1,125 @@
+// ADTS framing for aacdec: finds frames in a byte stream read through a
+// fixed buffer, hands them out one at a time and resynchronises after a frame
+// that the decoder could not use.
+//
+// An ADTS frame starts with the 12-bit syncword 0xFFF and carries its own
+// length (aac_frame_length, header included).  While the stream is in sync
+// the framer takes the frame at the current position whenever its header is
+// well formed.  After garbage, or after the caller rejected a frame, it
+// searches byte by byte for a plausible header: one whose frame length leads
+// to another syncword or exactly to the end of the input, or one that repeats
+// the fixed header (ID, profile, rate, channels, protection) of the last
+// frame used, which finds a good frame even when garbage follows it too.
+// This keeps a false syncword in garbage or inside damaged frame data from
+// being taken for a frame, so garbage before, between or after frames costs
+// only the frames it damaged.
+#ifndef AACDEC_ADTS_FRAMER_H
+#define AACDEC_ADTS_FRAMER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace aacdec {
+
+// Bytes of the fixed and variable ADTS header, without crc_check.
+constexpr size_t kAdtsHeaderBytes = 7;
+// Largest aac_frame_length the 13-bit field can state.
+constexpr size_t kAdtsMaxFrameBytes = 8191;
+
+// The fields of an ADTS header (ISO/IEC 13818-7 adts_fixed_header and
+// adts_variable_header).
+struct AdtsHeader {
+  int id = 0;     // 1: MPEG-2, 0: MPEG-4
+  int layer = 0;  // always 0 in a parsed header
+  bool protection_absent = true;
+  int profile = 0;  // 0 Main, 1 Low Complexity, 2 SSR, 3 LTP
+  int sampling_frequency_index = 0;
+  int channel_configuration = 0;
+  size_t frame_length = 0;  // aac_frame_length, header included
+  int buffer_fullness = 0;
+  int raw_data_blocks = 0;  // number_of_raw_data_blocks_in_frame
+};
+
+// Parses the header at `bytes`.  Returns false when fewer than
+// kAdtsHeaderBytes are given or the bytes cannot start an ADTS frame: no
+// syncword, layer not 0, a reserved sampling_frequency_index (13 to 15) or a
+// frame length shorter than its own header.  Profile and the block count are
+// not judged here: such frames are still framed correctly and the decoder
+// reports what it does not support.
+bool ParseAdtsHeader(const uint8_t* bytes, size_t size, AdtsHeader* header);
+
+// Sampling rate in Hz of a sampling_frequency_index, 0 for reserved values.
+uint32_t AdtsSamplingRate(int sampling_frequency_index);
+
+// Reads up to `capacity` bytes into `buffer`; returns the number of bytes
+// read, 0 at the end of the input, or a negative value on a read error.
+using ByteSource = std::function<long(uint8_t* buffer, size_t capacity)>;
+
+struct AdtsFrame {
+  const uint8_t* data = nullptr;  // valid until the next call to the framer
+  size_t size = 0;                // bytes at data
+  uint64_t offset = 0;            // position of the frame in the input
+  AdtsHeader header;
+  // The input ended inside the frame: size is below header.frame_length.
+  bool truncated = false;
+};
+
+class AdtsFramer {
+ public:
+  enum class Status { kFrame, kEnd, kReadError };
+
+  // Bytes the framer buffers: two frames of the largest length and the
+  // start of a third, so that a candidate and any candidate inside it can be
+  // confirmed.
+  static constexpr size_t kBufferBytes = 32768;
+
+  explicit AdtsFramer(ByteSource source);
+
+  // Finds the next frame.  The previous frame, unless rejected, counts as
+  // used: the search goes on after it.
+  Status Next(AdtsFrame* frame);
+
+  // The last frame returned could not be decoded: its header may have been a
+  // false one, so the search restarts at its second byte.
+  void Reject();
+
+  // Input bytes that belong to no frame handed out and not rejected:
+  // garbage and the bytes of rejected frames.
+  uint64_t bytes_skipped() const { return bytes_skipped_; }
+  // Input bytes consumed so far.
+  uint64_t bytes_read() const { return position_; }
+
+ private:
+  size_t Available() const { return end_ - begin_; }
+  // Makes at least `count` bytes available from the current position, fewer
+  // only at the end of the input.  Returns false after a read error.
+  bool Fill(size_t count);
+  // Drops `count` bytes at the current position.
+  void Advance(size_t count);
+  void Skip(size_t count);
+  bool HeaderAt(size_t offset, AdtsHeader* header) const;
+  bool SyncAt(size_t offset) const;
+  bool RepeatsLastHeader(const AdtsHeader& header) const;
+  Status Deliver(const AdtsHeader& header, AdtsFrame* frame);
+  Status Search(AdtsFrame* frame);
+
+  ByteSource source_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t begin_ = 0;  // current position inside buffer_
+  size_t end_ = 0;    // end of the buffered bytes
+  bool at_end_ = false;
+  bool read_error_ = false;
+  bool in_sync_ = true;
+  size_t pending_ = 0;  // length of the frame handed out last, 0 if none
+  AdtsHeader pending_header_;
+  AdtsHeader last_header_;  // of the last frame used
+  bool have_last_header_ = false;
+  uint64_t position_ = 0;
+  uint64_t bytes_skipped_ = 0;
+};
+
+}  // namespace aacdec
+
+#endif  // AACDEC_ADTS_FRAMER_H

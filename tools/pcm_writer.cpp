@@ -1,0 +1,229 @@
+#include "pcm_writer.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "output_file.h"
+
+namespace aacdec {
+namespace {
+
+constexpr int kStdout = 1;
+
+// Whether standard output is a regular file positioned at its start, which
+// libsndfile can seek in to complete the header.
+bool StdoutIsSeekable() {
+  struct stat st;
+  return fstat(kStdout, &st) == 0 && S_ISREG(st.st_mode) &&
+         lseek(kStdout, 0, SEEK_CUR) == 0;
+}
+
+int SndfileFormat(const OutputSpec& spec) {
+  int major = SF_FORMAT_RF64;
+  if (spec.format == OutputFormat::kFlac) major = SF_FORMAT_FLAC;
+  if (spec.format == OutputFormat::kAiff) major = SF_FORMAT_AIFF;
+  int subtype = SF_FORMAT_PCM_16;
+  if (spec.bits == 32) {
+    // FLAC holds at most 24 bits per sample; libsndfile drops the low byte.
+    subtype = spec.format == OutputFormat::kFlac ? SF_FORMAT_PCM_24
+                                                 : SF_FORMAT_PCM_32;
+  }
+  return major | subtype;
+}
+
+// libsndfile output to a pipe: FLAC needs no header rewrite, so it can be
+// streamed; the callbacks refuse every seek.
+struct PipeSink {
+  sf_count_t written = 0;
+};
+
+sf_count_t PipeLength(void*) { return -1; }
+sf_count_t PipeSeek(sf_count_t, int, void*) { return -1; }
+sf_count_t PipeRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t PipeWrite(const void* data, sf_count_t count, void* user) {
+  if (count <= 0 || !WriteAll(kStdout, data, static_cast<size_t>(count))) {
+    return 0;
+  }
+  static_cast<PipeSink*>(user)->written += count;
+  return count;
+}
+sf_count_t PipeTell(void* user) {
+  return static_cast<PipeSink*>(user)->written;
+}
+
+class SndfileWriter : public PcmWriter {
+ public:
+  ~SndfileWriter() override {
+    if (file_ != nullptr) sf_close(file_);
+  }
+
+  bool Open(const OutputSpec& spec, std::string* error) {
+    spec_ = spec;
+    SF_INFO info{};
+    info.samplerate = spec.sampling_rate;
+    info.channels = spec.channels;
+    info.format = SndfileFormat(spec);
+    if (spec.path != "-") {
+      if (!output_.Open(spec.path, error)) return false;
+      file_ = sf_open_fd(output_.fd(), SFM_WRITE, &info, SF_FALSE);
+    } else if (StdoutIsSeekable()) {
+      file_ = sf_open_fd(kStdout, SFM_WRITE, &info, SF_FALSE);
+    } else {
+      SF_VIRTUAL_IO io{PipeLength, PipeSeek, PipeRead, PipeWrite, PipeTell};
+      file_ = sf_open_virtual(&io, SFM_WRITE, &info, &pipe_);
+    }
+    if (file_ == nullptr) {
+      *error = std::string("cannot write ") + FormatName(spec.format) + ": " +
+               sf_strerror(nullptr);
+      return false;
+    }
+    if (spec.format == OutputFormat::kWav) {
+      // Plain WAV unless the data outgrows the 4 GB of RIFF sizes.
+      sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    }
+    return true;
+  }
+
+  bool Write(const void* samples, size_t frames, std::string* error) override {
+    const auto count = static_cast<sf_count_t>(frames);
+    const sf_count_t written =
+        spec_.bits == 16
+            ? sf_writef_short(file_, static_cast<const short*>(samples), count)
+            : sf_writef_int(file_, static_cast<const int*>(samples), count);
+    if (written != count) {
+      *error = std::string("cannot write: ") + sf_strerror(file_);
+      return false;
+    }
+    return true;
+  }
+
+  bool Finish(std::string* error) override {
+    SNDFILE* file = file_;
+    file_ = nullptr;
+    const int closed = sf_close(file);
+    if (closed != 0) {
+      *error = std::string("cannot write: ") + sf_error_number(closed);
+      return false;
+    }
+    return spec_.path == "-" || output_.Commit(error);
+  }
+
+ private:
+  OutputSpec spec_;
+  OutputFile output_;
+  PipeSink pipe_;
+  SNDFILE* file_ = nullptr;
+};
+
+void PutLe(std::vector<uint8_t>* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+// A WAV header for a stream of unknown length: RIFF and data sizes are
+// 0xFFFFFFFF, which readers take as "up to the end of the stream".
+std::vector<uint8_t> StreamingWavHeader(const OutputSpec& spec) {
+  const uint32_t block_align =
+      static_cast<uint32_t>(spec.channels * spec.bits / 8);
+  std::vector<uint8_t> header;
+  const auto tag = [&header](const char* four) {
+    header.insert(header.end(), four, four + 4);
+  };
+  tag("RIFF");
+  PutLe(&header, 0xFFFFFFFFu, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLe(&header, 16, 4);
+  PutLe(&header, 1, 2);  // integer PCM
+  PutLe(&header, static_cast<uint32_t>(spec.channels), 2);
+  PutLe(&header, static_cast<uint32_t>(spec.sampling_rate), 4);
+  PutLe(&header, static_cast<uint32_t>(spec.sampling_rate) * block_align, 4);
+  PutLe(&header, block_align, 2);
+  PutLe(&header, static_cast<uint32_t>(spec.bits), 2);
+  tag("data");
+  PutLe(&header, 0xFFFFFFFFu, 4);
+  return header;
+}
+
+// Raw little-endian PCM, optionally behind a streaming WAV header.
+class StreamWriter : public PcmWriter {
+ public:
+  bool Open(const OutputSpec& spec, bool wav_header, std::string* error) {
+    spec_ = spec;
+    fd_ = kStdout;
+    if (spec.path != "-") {
+      if (!output_.Open(spec.path, error)) return false;
+      fd_ = output_.fd();
+    }
+    if (wav_header) {
+      const std::vector<uint8_t> header = StreamingWavHeader(spec);
+      if (!WriteAll(fd_, header.data(), header.size())) {
+        *error = std::string("cannot write: ") + std::strerror(errno);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Write(const void* samples, size_t frames, std::string* error) override {
+    const size_t count = frames * static_cast<size_t>(spec_.channels);
+    bytes_.clear();
+    if (spec_.bits == 16) {
+      const auto* s = static_cast<const int16_t*>(samples);
+      for (size_t i = 0; i < count; ++i) {
+        PutLe(&bytes_, static_cast<uint16_t>(s[i]), 2);
+      }
+    } else {
+      const auto* s = static_cast<const int32_t*>(samples);
+      for (size_t i = 0; i < count; ++i) {
+        PutLe(&bytes_, static_cast<uint32_t>(s[i]), 4);
+      }
+    }
+    if (!WriteAll(fd_, bytes_.data(), bytes_.size())) {
+      *error = std::string("cannot write: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool Finish(std::string* error) override {
+    return spec_.path == "-" || output_.Commit(error);
+  }
+
+ private:
+  OutputSpec spec_;
+  OutputFile output_;
+  int fd_ = -1;
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputSpec& spec,
+                                         std::string* error) {
+  const bool to_pipe = spec.path == "-" && !StdoutIsSeekable();
+  if (spec.format == OutputFormat::kRaw ||
+      (to_pipe && spec.format == OutputFormat::kWav)) {
+    auto writer = std::make_unique<StreamWriter>();
+    if (!writer->Open(spec, spec.format == OutputFormat::kWav, error)) {
+      return nullptr;
+    }
+    return writer;
+  }
+  if (to_pipe && spec.format == OutputFormat::kAiff) {
+    *error = "AIFF cannot be streamed to a pipe: use wav, flac or raw";
+    return nullptr;
+  }
+  auto writer = std::make_unique<SndfileWriter>();
+  if (!writer->Open(spec, error)) return nullptr;
+  return writer;
+}
+
+}  // namespace aacdec

@@ -1,0 +1,41 @@
+// PCM output of aacdec: WAV (RF64 when it outgrows 4 GB), FLAC and AIFF
+// through libsndfile, and raw interleaved little-endian PCM; to a file that
+// appears only when complete, or to standard output.
+#ifndef AACDEC_PCM_WRITER_H
+#define AACDEC_PCM_WRITER_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "aacdec_options.h"
+
+namespace aacdec {
+
+struct OutputSpec {
+  std::string path;  // "-" for standard output
+  OutputFormat format = OutputFormat::kWav;
+  int bits = 16;  // 16: samples are int16_t, 32: int32_t
+  int sampling_rate = 0;
+  int channels = 0;
+};
+
+class PcmWriter {
+ public:
+  virtual ~PcmWriter() = default;
+  // Appends `frames` interleaved sample frames (int16_t or int32_t per
+  // OutputSpec::bits).  Returns false with a reason in `error`.
+  virtual bool Write(const void* samples, size_t frames,
+                     std::string* error) = 0;
+  // Completes the output (header sizes, rename into place).  Destroying a
+  // writer without Finish() removes a partially written file.
+  virtual bool Finish(std::string* error) = 0;
+};
+
+// Opens the output.  Returns null with the reason in `error`.
+std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputSpec& spec,
+                                         std::string* error);
+
+}  // namespace aacdec
+
+#endif  // AACDEC_PCM_WRITER_H
