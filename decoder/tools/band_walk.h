@@ -1,0 +1,90 @@
+// Walking the scale factor bands of a frame, group by group and window by
+// window, for the spectral tools (M/S, intensity stereo, noise
+// substitution).  Internal to the library.
+//
+// Per-band bytes (codebooks, M/S flags) are indexed per window group,
+// g * num_swb + b; scale factors per window, w * num_swb + b; spectral lines
+// window after window.  The walk is bounded by the sizes of the decoder
+// state's arrays, so an inconsistent group list or layout ends it early
+// instead of leading it outside them.
+#ifndef AACD_TOOLS_BAND_WALK_H
+#define AACD_TOOLS_BAND_WALK_H
+
+#include <cstdint>
+
+#include "aacd_state.h"
+
+namespace aacd {
+
+constexpr int kBandSlots = 128;  // entries of sfb_cb, ms_used, scale_factor
+constexpr int kMaxWindows = 8;
+constexpr int kFrameLines = 1024;
+
+struct Band {
+  int flat;   // index of the group's per-band bytes
+  int sf;     // index of the window's scale factor
+  int begin;  // first spectral line, counted from the start of the frame
+  int end;    // one past the last line
+};
+
+inline int WindowCount(const aacd_ics_info *ics) {
+  const int n = ics->num_windows;
+  return n < 0 ? 0 : n > kMaxWindows ? kMaxWindows : n;
+}
+
+// The window groups of a frame: group g holds windows first[g] .. end[g]-1.
+// The group list gives, per group, the index of the first window after it;
+// its last entry equals num_windows.
+struct GroupBounds {
+  int first[kMaxWindows];
+  int end[kMaxWindows];
+  int count;
+};
+
+inline GroupBounds Groups(const aacd_ics_info *ics, const uint8_t *group_end) {
+  GroupBounds groups{};
+  const int windows = WindowCount(ics);
+  int first = 0;
+  for (int g = 0; g < kMaxWindows && first < windows; ++g) {
+    int end = group_end[g];
+    if (end > windows) end = windows;
+    if (end <= first) break;  // a list that does not advance ends the walk
+    groups.first[g] = first;
+    groups.end[g] = end;
+    groups.count = g + 1;
+    first = end;
+  }
+  return groups;
+}
+
+// visit(band) for every band b < num_swb[w] of every window w, windows in
+// order, with the band's byte index taken from the window's group.
+template <typename Visit>
+void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
+                       Visit &&visit) {
+  const GroupBounds groups = Groups(ics, group_end);
+  int offset = 0;
+  for (int g = 0; g < groups.count; ++g) {
+    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
+      const int lines = ics->window_lines[w];
+      const int16_t *top = ics->swb_top[w];
+      if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
+      const int bands = ics->num_swb[w];
+      for (int b = 0; b < bands; ++b) {
+        const int flat = g * bands + b;
+        const int sf = w * bands + b;
+        if (flat >= kBandSlots || sf >= kBandSlots) break;
+        int lo = b == 0 ? 0 : top[b - 1];
+        int hi = top[b];
+        if (lo < 0) lo = 0;
+        if (hi > lines) hi = lines;
+        if (hi > lo) visit(Band{flat, sf, offset + lo, offset + hi});
+      }
+      offset += lines;
+    }
+  }
+}
+
+}  // namespace aacd
+
+#endif  // AACD_TOOLS_BAND_WALK_H

@@ -1,0 +1,96 @@
+// Joint stereo of a channel pair (ISO/IEC 13818-7): mid/side and intensity
+// stereo on the dequantised spectra, in single precision.
+#include <cmath>
+
+#include "aacd_state.h"
+#include "tools/band_walk.h"
+
+namespace {
+
+// The slot of an output channel index, or null for an index that is not one.
+const aacd_channel_slot *Slot(const aacd_mc_info *mc_info, int32_t channel) {
+  if (channel < 0 || channel > 1) return nullptr;
+  return &mc_info->slot[channel];
+}
+
+// Intensity gain of one band: 0.5^(is_position / 4), in double precision,
+// rounded to single; INTENSITY_HCB2 copies with the opposite sign.
+float IntensityScale(int16_t is_position, uint8_t codebook) {
+  const float magnitude = static_cast<float>(
+      std::pow(0.5, 0.25 * static_cast<double>(is_position)));
+  return codebook == AACD_INTENSITY_HCB ? magnitude : -magnitude;
+}
+
+}  // namespace
+
+// Folds the M/S flags of the right channel's intensity and noise bands into
+// their codebooks and takes those bands out of M/S: with mask 1, a flag on
+// an intensity band inverts its sign (14 <-> 15); a flag on a noise band
+// asks for the left channel's noise (SHARED_NOISE_HCB).
+AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
+                            uint8_t *ms_used, uint8_t *right_cb,
+                            uint8_t ms_mask_present) {
+  const aacd::GroupBounds groups = aacd::Groups(ics, group_end);
+  for (int g = 0; g < groups.count; ++g) {
+    const int bands = ics->num_swb[groups.first[g]];
+    for (int b = 0; b < bands; ++b) {
+      const int p = g * bands + b;
+      if (p >= aacd::kBandSlots) break;
+      if (!ms_used[p]) continue;
+      switch (right_cb[p]) {
+        case AACD_INTENSITY_HCB2:
+          if (ms_mask_present == 1) right_cb[p] = AACD_INTENSITY_HCB;
+          ms_used[p] = 0;
+          break;
+        case AACD_INTENSITY_HCB:
+          if (ms_mask_present == 1) right_cb[p] = AACD_INTENSITY_HCB2;
+          ms_used[p] = 0;
+          break;
+        case AACD_NOISE_HCB:
+          right_cb[p] = AACD_SHARED_NOISE_HCB;
+          ms_used[p] = 0;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+// Mid/side to left/right in every band still flagged: l' = m + s,
+// r' = m - s, unscaled.
+AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
+                        const uint8_t *ms_used, float *right_spectrum,
+                        float *left_spectrum) {
+  aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
+    if (!ms_used[band.flat]) return;
+    for (int k = band.begin; k < band.end; ++k) {
+      const float l = left_spectrum[k];
+      const float r = right_spectrum[k];
+      left_spectrum[k] = r + l;
+      right_spectrum[k] = l - r;
+    }
+  });
+}
+
+// Rebuilds the intensity bands of a pair channel from its partner's
+// spectrum.  Single channels are never changed.
+AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
+                             const aacd_ics_info *ics, int32_t channel,
+                             const uint8_t *group_end, const uint8_t *cb,
+                             const int16_t *scale_factors,
+                             float *const *spectra) {
+  const aacd_channel_slot *slot = Slot(mc_info, channel);
+  if (slot == nullptr || !(slot->is_cpe || slot->is_left)) return;
+  if (slot->partner < 0 || slot->partner > 1) return;
+  float *dst = spectra[channel];
+  const float *src = spectra[slot->partner];
+  aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
+    const uint8_t codebook = cb[band.flat];
+    if (codebook != AACD_INTENSITY_HCB && codebook != AACD_INTENSITY_HCB2) {
+      return;
+    }
+    const float scale = IntensityScale(scale_factors[band.sf], codebook);
+    for (int k = band.begin; k < band.end; ++k) dst[k] = src[k] * scale;
+  });
+}
