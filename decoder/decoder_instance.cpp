@@ -132,19 +132,22 @@ struct CodebookShape {
   int32_t is_signed;
 };
 
-// Books 1 to 11, then the scale factor book.
+// Books 1 to 11, then the scale factor book.  A namespace-scope constant,
+// so the table stays read-only instead of being copied from writable data.
+constexpr CodebookShape kCodebooks[12] = {
+    {aacd_const_book1, 4, 1, 1},   {aacd_const_book2, 4, 1, 1},
+    {aacd_const_book3, 4, 2, 0},   {aacd_const_book4, 4, 2, 0},
+    {aacd_const_book5, 2, 4, 1},   {aacd_const_book6, 2, 4, 1},
+    {aacd_const_book7, 2, 7, 0},   {aacd_const_book8, 2, 7, 0},
+    {aacd_const_book9, 2, 12, 0},  {aacd_const_book10, 2, 12, 0},
+    {aacd_const_book11, 2, 16, 0}, {aacd_const_bookscl, 1, 60, 1},
+};
+
 void build_codebooks(aacd_dec_state *state) {
-  const CodebookShape books[12] = {
-      {aacd_const_book1, 4, 1, 1},   {aacd_const_book2, 4, 1, 1},
-      {aacd_const_book3, 4, 2, 0},   {aacd_const_book4, 4, 2, 0},
-      {aacd_const_book5, 2, 4, 1},   {aacd_const_book6, 2, 4, 1},
-      {aacd_const_book7, 2, 7, 0},   {aacd_const_book8, 2, 7, 0},
-      {aacd_const_book9, 2, 12, 0},  {aacd_const_book10, 2, 12, 0},
-      {aacd_const_book11, 2, 16, 0}, {aacd_const_bookscl, 1, 60, 1},
-  };
   for (int i = 0; i < 12; ++i) {
-    aacd_hufftab(&state->huff[i], books[i].codes, books[i].dim, books[i].lav,
-                 books[i].is_signed);
+    const CodebookShape &book = kCodebooks[i];
+    aacd_hufftab(&state->huff[i], book.codes, book.dim, book.lav,
+                 book.is_signed);
   }
 }
 

@@ -1,0 +1,416 @@
+// Decoder instance: memory sizes, initialisation (what it clears, sets and
+// clamps), the error factor and handle validation, the memory helpers, and
+// the library's promise of no writable static data.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "aacd_state.h"
+
+namespace {
+
+constexpr size_t kGuardBytes = 64;
+constexpr uint8_t kInstanceFill = 0xAB;
+constexpr uint8_t kWorkFill = 0xCD;
+
+// Caller memory: 8-byte aligned blocks, larger than asked for so that
+// writes past the reported sizes show up in the guard bytes.
+struct CallerMemory {
+  CallerMemory()
+      : instance((AACD_INSTANCE_SIZE_DRC + kGuardBytes) / 8),
+        work((AACD_WORK_SIZE + kGuardBytes) / 8) {
+    Fill();
+    handle.instance = instance.data();
+    handle.work = work.data();
+  }
+  void Fill() {
+    std::memset(instance.data(), kInstanceFill, instance.size() * 8);
+    std::memset(work.data(), kWorkFill, work.size() * 8);
+  }
+  uint8_t *instance_bytes() {
+    return reinterpret_cast<uint8_t *>(instance.data());
+  }
+  uint8_t *work_bytes() { return reinterpret_cast<uint8_t *>(work.data()); }
+  aacd_instance *inst() {
+    return reinterpret_cast<aacd_instance *>(instance.data());
+  }
+  aacd_dec_state &state() { return inst()->state; }
+
+  std::vector<uint64_t> instance;
+  std::vector<uint64_t> work;
+  aacd_handle handle{};
+};
+
+aacd_init_param Param(int16_t memory_mode = 1, int16_t drc_enable = 0) {
+  aacd_init_param p{};
+  p.memory_mode = memory_mode;
+  p.drc_enable = drc_enable;
+  return p;
+}
+
+bool AllBytes(const uint8_t *p, size_t n, uint8_t value) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != value) return false;
+  }
+  return true;
+}
+
+TEST(MemorySize, InstanceSizeFollowsModeAndDrc) {
+  struct Case {
+    int16_t memory_mode, drc_enable;
+    uint32_t instance_size;
+  };
+  const Case cases[] = {
+      {1, 0, 36460}, {1, 1, 37536}, {1, -3, 37536},
+      {0, 0, 37536}, {2, 0, 37536}, {-1, 1, 37536},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.memory_mode << " drc " << c.drc_enable);
+    aacd_memory_info info{};
+    const aacd_init_param p = Param(c.memory_mode, c.drc_enable);
+    ASSERT_EQ(aacd_GetMemorySize(&p, &info), AACD_OK);
+    EXPECT_EQ(info.instance_size, c.instance_size);
+    EXPECT_EQ(info.work_size, 28680u);
+    EXPECT_EQ(info.input_size, 1536u);
+    EXPECT_EQ(info.pcm_size[0], 4096u);
+    EXPECT_EQ(info.pcm_size[1], 4096u);
+  }
+  aacd_memory_info info{};
+  const aacd_init_param p = Param();
+  EXPECT_EQ(aacd_GetMemorySize(nullptr, &info), AACD_INVALID_HANDLE);
+  EXPECT_EQ(aacd_GetMemorySize(&p, nullptr), AACD_INVALID_HANDLE);
+  EXPECT_EQ(aacd_GetVersion(), 0x300);
+}
+
+TEST(Init, SetsUpAFreshDecoderState) {
+  CallerMemory m;
+  aacd_init_param p = Param();
+  p.reserved2 = 0x1234;
+  p.ignore_stream_pce = 5;
+  p.pcm_32bit = 1;
+  p.raw_input = 1;
+  ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+
+  EXPECT_EQ(m.inst()->error_factor, 0u);
+  EXPECT_EQ(m.inst()->startup_frames, 2);
+  EXPECT_EQ(m.inst()->initialised, 1);
+  aacd_dec_state &s = m.state();
+  EXPECT_EQ(s.frame_count, 0u);
+  EXPECT_EQ(s.selected_program, -1);
+  EXPECT_EQ(s.default_config_pending, 1);
+  EXPECT_EQ(s.mc_info.object_type, 1);
+  EXPECT_EQ(s.mc_info.sampling_frequency_index, 3);
+  EXPECT_EQ(s.mc_info.sampling_rate, 48000);
+  EXPECT_EQ(s.bitinput, &s.bitreader);
+  EXPECT_EQ(s.templates_sfi, -1);
+  EXPECT_EQ(s.drc, nullptr);
+  EXPECT_EQ(s.drc_enabled, 0);
+  EXPECT_EQ(s.ignore_stream_pce, 1);
+  EXPECT_EQ(s.reserved, 0x1234);
+  EXPECT_NE(s.pcm_32bit, 0);
+  EXPECT_EQ(s.raw_input, 1);
+  for (int ch = 0; ch < 2; ++ch) {
+    EXPECT_EQ(s.spectrum_ref[ch], s.spectrum[ch]);
+    EXPECT_EQ(s.overlap_ref[ch], s.overlap[ch]);
+    EXPECT_EQ(s.tns_ref[ch], &s.tns[ch]);
+    EXPECT_EQ(s.shape_pair[ch][1], 0);
+    for (float v : s.overlap[ch]) ASSERT_EQ(v, 0.0f);
+  }
+  const aacd_huff_entry *books[12] = {
+      aacd_const_book1,  aacd_const_book2,  aacd_const_book3,
+      aacd_const_book4,  aacd_const_book5,  aacd_const_book6,
+      aacd_const_book7,  aacd_const_book8,  aacd_const_book9,
+      aacd_const_book10, aacd_const_book11, aacd_const_bookscl};
+  const int32_t dims[12] = {4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 1};
+  const int32_t lavs[12] = {1, 1, 2, 2, 4, 4, 7, 7, 12, 12, 16, 60};
+  const int32_t signs[12] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.huff[i].codes, books[i]);
+    EXPECT_EQ(s.huff[i].dim, dims[i]);
+    EXPECT_EQ(s.huff[i].lav, lavs[i]);
+    EXPECT_EQ(s.huff[i].is_signed != 0, signs[i] != 0);
+  }
+}
+
+TEST(Init, ClearsExactlyTheConfiguredMemory) {
+  struct Case {
+    const char *name;
+    int16_t memory_mode, drc_enable;
+    size_t cleared;
+  };
+  const Case cases[] = {
+      {"without DRC", 1, 0, AACD_INSTANCE_SIZE_NO_DRC},
+      {"with DRC", 1, 1, AACD_INSTANCE_SIZE_DRC},
+      {"largest size", 0, 0, AACD_INSTANCE_SIZE_DRC},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerMemory m;
+    const aacd_init_param p = Param(c.memory_mode, c.drc_enable);
+    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+    // Nothing beyond the reported size is touched (the DRC state of a small
+    // instance lies outside the caller's memory).
+    EXPECT_TRUE(AllBytes(m.instance_bytes() + c.cleared,
+                         m.instance.size() * 8 - c.cleared, kInstanceFill));
+    EXPECT_TRUE(AllBytes(m.work_bytes(), AACD_WORK_SIZE, 0));
+    EXPECT_TRUE(AllBytes(m.work_bytes() + AACD_WORK_SIZE,
+                         m.work.size() * 8 - AACD_WORK_SIZE, kWorkFill));
+    // The spectra and side information start out cleared.
+    const aacd_dec_state &s = m.state();
+    for (float v : s.spectrum[1]) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(s.frame_error_flags, 0u);
+    EXPECT_EQ(s.mc_info.channels, 0);
+  }
+}
+
+TEST(Init, DrcSettingsAreClamped) {
+  struct Case {
+    uint16_t target, prog_ref;
+    uint32_t cut, boost;
+    int32_t expect_target, expect_prog_ref;
+    float expect_cut, expect_boost;
+  };
+  const Case cases[] = {
+      {300, 500, 0xFFFFFFFFu, 0x800000u, 127, 127, 1.0f, 1.0f},
+      {127, 127, 0x7FFFFFu, 0x7FFFFEu, 127, 127, 1.0f, 8388606.0f / 8388607.0f},
+      {100, 64, 0x400000u, 0, 100, 64, 4194304.0f / 8388607.0f, 0.0f},
+      {0, 0, 1, 0, 0, 0, 1.0f / 8388607.0f, 0.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target);
+    CallerMemory m;
+    aacd_init_param p = Param(1, 1);
+    p.drc_target_level = c.target;
+    p.drc_prog_ref_level = c.prog_ref;
+    p.drc_cut = c.cut;
+    p.drc_boost = c.boost;
+    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+    const aacd_dec_state &s = m.state();
+    ASSERT_EQ(s.drc, &s.drc_state);
+    EXPECT_EQ(s.drc_enabled, 1);
+    EXPECT_EQ(s.drc->target_level, c.expect_target);
+    EXPECT_EQ(s.drc->prog_ref_level, c.expect_prog_ref);
+    EXPECT_EQ(s.drc->cut, c.expect_cut);
+    EXPECT_EQ(s.drc->boost, c.expect_boost);
+    EXPECT_EQ(s.drc->enabled, 1);
+  }
+}
+
+TEST(Init, RejectsUnusableArguments) {
+  const aacd_init_param p = Param();
+  EXPECT_EQ(aacd_Init(nullptr, &p), AACD_INVALID_HANDLE);
+
+  struct Case {
+    const char *name;
+    size_t instance_shift;  // bytes added to the instance pointer
+    bool null_instance;
+  };
+  for (const Case &c : {Case{"null instance", 0, true},
+                        Case{"instance 4-byte aligned", 4, false},
+                        Case{"instance 1-byte aligned", 1, false}}) {
+    SCOPED_TRACE(c.name);
+    CallerMemory m;
+    m.handle.instance =
+        c.null_instance ? nullptr : m.instance_bytes() + c.instance_shift;
+    EXPECT_EQ(aacd_Init(&m.handle, &p), AACD_INVALID_HANDLE);
+    EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_INVALID_HANDLE);
+    EXPECT_TRUE(
+        AllBytes(m.instance_bytes(), m.instance.size() * 8, kInstanceFill));
+  }
+
+  // A missing parameter record is stored as an argument error and leaves an
+  // initialised instance as it was.
+  CallerMemory m;
+  ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+  m.state().frame_count = 77;
+  EXPECT_EQ(aacd_Init(&m.handle, nullptr), AACD_ERROR);
+  EXPECT_EQ(m.inst()->error_factor, AACD_ERR_ARGUMENT);
+  EXPECT_EQ(m.inst()->initialised, 1);
+  EXPECT_EQ(m.state().frame_count, 77u);
+
+  // Unusable work memory: the instance is cleared and left uninitialised.
+  for (void *work : {static_cast<void *>(nullptr),
+                     static_cast<void *>(m.work_bytes() + 4)}) {
+    m.Fill();
+    m.handle.work = work;
+    EXPECT_EQ(aacd_Init(&m.handle, &p), AACD_ERROR);
+    EXPECT_EQ(m.inst()->error_factor, AACD_ERR_ARGUMENT);
+    EXPECT_EQ(m.inst()->initialised, 0);
+    EXPECT_TRUE(AllBytes(m.instance_bytes() + 8, 64, 0));
+    EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_ERR_NOT_INITIALISED);
+  }
+}
+
+TEST(ErrorFactor, ReportsAndStoresNotInitialised) {
+  EXPECT_EQ(aacd_GetErrorFactor(nullptr), AACD_INVALID_HANDLE);
+  CallerMemory m;
+  std::memset(m.instance_bytes(), 0, m.instance.size() * 8);
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_ERR_NOT_INITIALISED);
+  EXPECT_EQ(m.inst()->error_factor, AACD_ERR_NOT_INITIALISED);
+  // Any value other than 1 means "not initialised".
+  m.inst()->initialised = 2;
+  m.inst()->error_factor = AACD_WARN_CRC;
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_ERR_NOT_INITIALISED);
+
+  const aacd_init_param p = Param();
+  ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), 0u);
+  m.inst()->error_factor = AACD_WARN_CRC;
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_WARN_CRC);
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_WARN_CRC);  // unchanged
+  // The work pointer is not needed to read the error factor.
+  m.handle.work = nullptr;
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_WARN_CRC);
+}
+
+TEST(Helpers, ArgumentCheckAndMemoryFunctions) {
+  alignas(8) uint8_t block[32] = {};
+  struct CheckCase {
+    const void *value;
+    uintptr_t mask;
+    int32_t expect;
+  };
+  const CheckCase checks[] = {
+      {nullptr, 0, 1},   {block, 0, 0},     {block + 1, 0, 0},
+      {block + 1, 1, 1}, {block + 2, 1, 0}, {block + 2, 3, 1},
+      {block + 4, 3, 0}, {block + 4, 7, 1}, {block + 8, 7, 0},
+      {nullptr, 7, 1},
+  };
+  for (const CheckCase &c : checks) {
+    EXPECT_EQ(aacd_ArgumentNullCheck(c.value, c.mask), c.expect)
+        << c.value << " mask " << c.mask;
+  }
+
+  // Fill and copy: nothing happens for a null pointer or count <= 0.
+  std::memset(block, 0x11, sizeof block);
+  aacd_ComMemSet(block, 0x22, 0);
+  aacd_ComMemSet(block, 0x22, -5);
+  aacd_ComMemSet(nullptr, 0x22, 8);
+  EXPECT_TRUE(AllBytes(block, sizeof block, 0x11));
+  aacd_ComMemSet(block + 3, 0x1FF, 5);  // the value is taken as a byte
+  EXPECT_TRUE(AllBytes(block + 3, 5, 0xFF));
+  EXPECT_EQ(block[2], 0x11);
+  EXPECT_EQ(block[8], 0x11);
+  std::memset(block, 0x11, sizeof block);
+  const uint8_t src[4] = {1, 2, 3, 4};
+  aacd_ComMemCpy(block, src, 4);
+  aacd_ComMemCpy(block + 4, nullptr, 4);
+  aacd_ComMemCpy(nullptr, src, 4);
+  aacd_ComMemCpy(block + 4, src, -1);
+  EXPECT_EQ(std::memcmp(block, src, 4), 0);
+  EXPECT_EQ(block[4], 0x11);
+
+  // The typed clears fill 4, 4 and 2 bytes per element.
+  float f[4] = {1, 2, 3, 4};
+  int32_t i[4] = {1, 2, 3, 4};
+  int16_t h[4] = {1, 2, 3, 4};
+  aacd_fltclr(f, 3);
+  aacd_intclr(i, 2);
+  aacd_shortclr(h, 1);
+  aacd_fltclr(f + 3, 0);
+  aacd_intclr(i + 2, -1);
+  aacd_shortclr(nullptr, 4);
+  EXPECT_EQ(f[2], 0.0f);
+  EXPECT_EQ(f[3], 4.0f);
+  EXPECT_EQ(i[1], 0);
+  EXPECT_EQ(i[2], 3);
+  EXPECT_EQ(h[0], 0);
+  EXPECT_EQ(h[1], 2);
+
+  // Program selection and DRC settings on a state without DRC.
+  auto state = std::make_unique<aacd_dec_state>();
+  aacd_decoder_selectProgram(state.get(), 9);
+  EXPECT_EQ(state->selected_program, 9);
+  aacd_decoder_setDrc(100, 100, state.get(), 0.5f, 0.5f);  // no DRC: no-op
+  aacd_decoder_selectProgram(nullptr, 1);
+  aacd_decoder_setDrc(100, 100, nullptr, 0.5f, 0.5f);
+  aacd_decoder_init(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// No writable static data: only the C runtime's own bookkeeping may live in
+// .data and .bss (or thread-local sections) of the built library.
+
+std::vector<char> ReadFile(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in),
+                           std::istreambuf_iterator<char>());
+}
+
+bool IsWritableDataSection(const std::string &name) {
+  auto starts = [&](const char *prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+  };
+  if (starts(".data.rel.ro")) return false;  // relocations only, then RO
+  return name == ".data" || name == ".bss" || starts(".data.") ||
+         starts(".bss.") || starts(".tdata") || starts(".tbss");
+}
+
+TEST(StaticData, LibraryHasNoWritableStaticData) {
+  const std::vector<char> file = ReadFile(AACLC_LIBRARY_FILE);
+  ASSERT_GE(file.size(), sizeof(Elf64_Ehdr)) << AACLC_LIBRARY_FILE;
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  ASSERT_EQ(std::memcmp(eh.e_ident, ELFMAG, SELFMAG), 0);
+  ASSERT_EQ(eh.e_ident[EI_CLASS], ELFCLASS64);
+  ASSERT_LE(eh.e_shoff + size_t{eh.e_shnum} * sizeof(Elf64_Shdr), file.size());
+
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  std::memcpy(sections.data(), file.data() + eh.e_shoff,
+              sections.size() * sizeof(Elf64_Shdr));
+  ASSERT_LT(eh.e_shstrndx, sections.size());
+  const Elf64_Shdr &names = sections[eh.e_shstrndx];
+  auto section_name = [&](const Elf64_Shdr &s) {
+    return std::string(file.data() + names.sh_offset + s.sh_name);
+  };
+
+  // The C runtime contributes __dso_handle and a "done" flag: a few bytes.
+  std::set<size_t> writable;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::string name = section_name(sections[i]);
+    if (!IsWritableDataSection(name)) continue;
+    writable.insert(i);
+    EXPECT_LE(sections[i].sh_size, 16u) << name << " holds library data";
+  }
+
+  // Prefer the full symbol table; a stripped library still has .dynsym.
+  const Elf64_Shdr *symtab = nullptr;
+  for (const Elf64_Shdr &s : sections) {
+    if (s.sh_type == SHT_SYMTAB) symtab = &s;
+  }
+  for (const Elf64_Shdr &s : sections) {
+    if (symtab == nullptr && s.sh_type == SHT_DYNSYM) symtab = &s;
+  }
+  ASSERT_NE(symtab, nullptr);
+  ASSERT_LT(symtab->sh_link, sections.size());
+  const Elf64_Shdr &strtab = sections[symtab->sh_link];
+  const std::set<std::string> runtime = {"__dso_handle", "__TMC_END__",
+                                         "completed.0", "completed.1"};
+  const size_t count = symtab->sh_size / sizeof(Elf64_Sym);
+  int own_symbols = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Elf64_Sym sym;
+    std::memcpy(&sym, file.data() + symtab->sh_offset + i * sizeof sym,
+                sizeof sym);
+    const int type = ELF64_ST_TYPE(sym.st_info);
+    if (type != STT_OBJECT && type != STT_TLS) continue;
+    if (writable.count(sym.st_shndx) == 0) continue;
+    const std::string name(file.data() + strtab.sh_offset + sym.st_name);
+    if (name.empty() || runtime.count(name) != 0) continue;
+    ADD_FAILURE() << "writable static data: " << name << " in "
+                  << section_name(sections[sym.st_shndx]);
+    ++own_symbols;
+  }
+  EXPECT_EQ(own_symbols, 0);
+}
+
+}  // namespace
