@@ -1,0 +1,357 @@
+// individual_channel_stream(): global gain, section data, scale factors,
+// pulse data, TNS, spectral data, and from them the channel's spectrum
+// sign(q) |q|^(4/3) 2^((sf - 100) / 4).
+//
+// The bands of all window groups form one flat sequence: band b of group g
+// has index g * num_swb + b in sfb_cb and in the section list.  Scale
+// factors are kept per window (every window of a group repeats the group's
+// row), spectra in window order, 128 lines per short window.
+#include <cmath>
+#include <cstdint>
+
+#include "aacd_state.h"
+#include "bitreader.h"
+#include "huffman_decode.h"
+#include "ics_info.h"
+
+namespace {
+
+constexpr int32_t kFrameLines = 1024;
+constexpr int32_t kShortWindowLines = 128;
+constexpr int32_t kMaxWindows = 8;
+constexpr int32_t kBandSlots = 128;  // entries of sfb_cb and scale_factor
+constexpr int32_t kScaleFactorIndexOffset = 60;
+constexpr int32_t kNoiseEnergyOffset = 90;
+constexpr int32_t kFirstNoiseBits = 9;
+constexpr int32_t kFirstNoiseOffset = 256;
+constexpr int32_t kGainOffset = 100;
+constexpr int32_t kTableMagnitudes = 128;
+constexpr double kFourThirds = 1.3333333333333333;
+
+// The section list holds at most one pair more than there are bands.
+constexpr int32_t kMaxFlatBands = 120;
+static_assert((AACD_WORK_QUANT - AACD_WORK_SECTIONS) * 4 >=
+                  2 * (kMaxFlatBands + 1),
+              "section list must fit its work memory area");
+
+// The working copy describes a layout the per-band and per-line arrays can
+// hold.  Always true for the templates; checked so that no index can leave
+// the arrays whatever the state holds.
+bool layout_fits(const aacd_ics_info *ics) {
+  const int32_t num_swb = ics->num_swb[0];
+  return ics->num_windows >= 1 && ics->num_windows <= kMaxWindows &&
+         ics->num_window_groups >= 1 && ics->num_window_groups <= kMaxWindows &&
+         num_swb >= 0 && ics->num_window_groups * num_swb <= kBandSlots &&
+         ics->num_windows * num_swb <= kBandSlots &&
+         ics->num_windows * ics->window_lines[0] <= kFrameLines;
+}
+
+// ------------------------------------------------------------------------
+// Section data
+
+struct SectionList {
+  uint8_t *pairs;  // (codebook, end) per section, end one past its last band
+  int32_t count;
+};
+
+// Reads section_data() into the list and writes sfb_cb.  False when the
+// sections are inconsistent and max_sfb is not 0.
+bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+                       int32_t max_sfb, SectionList *list, uint8_t *sfb_cb) {
+  const int32_t num_swb = ics->num_swb[0];
+  if (max_sfb > num_swb) return false;
+  const int32_t e = max_sfb == 0 ? 0 : num_swb * ics->num_window_groups;
+  if (e > kMaxFlatBands) return false;
+  const int32_t len_bits = ics->sect_len_bits[0];
+  const uint32_t esc = (1u << len_bits) - 1u;
+
+  int32_t k = 0;
+  int32_t n = 0;
+  while (e > n && e > k) {
+    const uint8_t codebook = static_cast<uint8_t>(aacd_get_bits(r, 4));
+    uint32_t increment = aacd_get_bits(r, len_bits);
+    while (increment == esc && k < e) {
+      k += static_cast<int32_t>(esc);
+      increment = aacd_get_bits(r, len_bits);
+    }
+    k += static_cast<int32_t>(increment);
+    list->pairs[2 * n] = codebook;
+    list->pairs[2 * n + 1] = static_cast<uint8_t>(k);
+    ++n;
+    if (k % num_swb == max_sfb) {
+      // the bands of this group above max_sfb: an implicit silent section
+      k += num_swb - max_sfb;
+      list->pairs[2 * n] = AACD_ZERO_HCB;
+      list->pairs[2 * n + 1] = static_cast<uint8_t>(k);
+      ++n;
+    }
+  }
+
+  list->count = 0;
+  if (k != e || n > e || n < 1) {
+    if (max_sfb != 0) return false;
+    for (int32_t i = 0; i < kBandSlots; ++i) sfb_cb[i] = AACD_ZERO_HCB;
+    return true;
+  }
+  list->count = n;
+  int32_t band = 0;
+  for (int32_t s = 0; s < n; ++s) {
+    for (; band < list->pairs[2 * s + 1]; ++band)
+      sfb_cb[band] = list->pairs[2 * s];
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------------
+// Scale factor data
+
+struct RunningValues {
+  int32_t scale_factor;
+  int32_t intensity_position;
+  int32_t noise_energy;
+  bool first_noise_band;
+};
+
+int32_t next_difference(aacd_bitinput_ctx *r) {
+  return aacd_huff::decode_scale_factor(r) - kScaleFactorIndexOffset;
+}
+
+// The value of one band of codebook cb; false for the reserved codebook.
+bool read_band_value(aacd_bitinput_ctx *r, uint8_t cb, RunningValues *run,
+                     int16_t *value) {
+  switch (cb) {
+    case AACD_ZERO_HCB:
+      return true;
+    case AACD_RESERVED_HCB:
+      return false;
+    case AACD_NOISE_HCB:
+      if (run->first_noise_band) {
+        run->noise_energy +=
+            static_cast<int32_t>(aacd_get_bits(r, kFirstNoiseBits)) -
+            kFirstNoiseOffset;
+        run->first_noise_band = false;
+      } else {
+        run->noise_energy += next_difference(r);
+      }
+      *value = static_cast<int16_t>(run->noise_energy);
+      return true;
+    case AACD_INTENSITY_HCB:
+    case AACD_INTENSITY_HCB2:
+      run->intensity_position += next_difference(r);
+      *value = static_cast<int16_t>(run->intensity_position);
+      return true;
+    default:
+      run->scale_factor += next_difference(r);
+      *value = static_cast<int16_t>(run->scale_factor);
+      return true;
+  }
+}
+
+// Reads scale_factor_data().  At most 128 bands of +-60 from a start of at
+// most 255 keep every running value well within int16.
+bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+                        int32_t global_gain, const uint8_t *sfb_cb,
+                        int16_t *scale_factor) {
+  aacd_shortclr(scale_factor, kBandSlots);
+  RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
+  const int32_t num_swb = ics->num_swb[0];
+  int32_t w0 = 0;
+  for (int32_t g = 0; g < ics->num_window_groups; ++g) {
+    int16_t *row = scale_factor + w0 * num_swb;
+    const uint8_t *cb = sfb_cb + g * num_swb;
+    for (int32_t b = 0; b < num_swb; ++b) {
+      if (!read_band_value(r, cb[b], &run, &row[b])) return false;
+    }
+    const int32_t length = ics->window_group_length[g];
+    for (int32_t w = w0 + 1; w < w0 + length; ++w) {
+      aacd_ComMemCpy(scale_factor + w * num_swb, row,
+                     num_swb * static_cast<int32_t>(sizeof(int16_t)));
+    }
+    w0 += length;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------------
+// Pulse data
+
+// Reads pulse_data(); false when it may not be present or starts beyond the
+// long bands.
+bool read_pulse_data(aacd_bitinput_ctx *r, aacd_dec_state *state,
+                     const aacd_ics_info *ics) {
+  aacd_pulse_data *pulse = &state->pulse;
+  pulse->pulse_data_present = static_cast<int32_t>(aacd_get_bit(r));
+  if (pulse->pulse_data_present == 0) return true;
+  if (ics->is_long == 0) return false;
+  pulse->number_pulse = static_cast<int32_t>(aacd_get_bits(r, 2));
+  pulse->pulse_start_sfb = static_cast<int32_t>(aacd_get_bits(r, 6));
+  for (int32_t i = 0; i <= pulse->number_pulse; ++i) {
+    pulse->pulse_offset[i] = static_cast<int32_t>(aacd_get_bits(r, 5));
+    pulse->pulse_amp[i] = static_cast<int32_t>(aacd_get_bits(r, 4));
+  }
+  if (pulse->pulse_start_sfb > aacd_ics_band_limit(state, 1)) {
+    state->frame_error_flags |= AACD_FERR_PULSE_START;
+    return false;
+  }
+  return true;
+}
+
+// |q| moves away from zero by amp (q = 0 becomes -amp).  Escapes can carry
+// q to the int32 limit, so the sum saturates there instead of overflowing.
+int32_t add_pulse(int32_t q, int32_t amp) {
+  const int64_t sum = q > 0 ? int64_t{q} + amp : int64_t{q} - amp;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < -INT32_MAX) return -INT32_MAX;
+  return static_cast<int32_t>(sum);
+}
+
+void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
+                  int32_t *q) {
+  int32_t start_sfb = pulse.pulse_start_sfb;
+  if (start_sfb > ics->num_swb[0]) start_sfb = ics->num_swb[0];
+  int32_t k = start_sfb == 0 ? 0 : ics->swb_top[0][start_sfb - 1];
+  for (int32_t i = 0; i <= pulse.number_pulse; ++i) {
+    k += pulse.pulse_offset[i];
+    if (k > kFrameLines - 1) k = kFrameLines - 1;
+    q[k] = add_pulse(q[k], pulse.pulse_amp[i]);
+  }
+}
+
+// ------------------------------------------------------------------------
+// Spectral data
+
+// Decodes the sections in transmission order into q (1024 values); silent,
+// noise and intensity sections leave their lines at 0.
+void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+                        const SectionList &list, int32_t *q) {
+  aacd_intclr(q, kFrameLines);
+  int32_t p = 0;
+  int32_t band = 0;
+  for (int32_t s = 0; s < list.count; ++s) {
+    const int32_t end = list.pairs[2 * s + 1];
+    if (end <= band) continue;
+    int32_t top = ics->band_top[end - 1];
+    if (top > kFrameLines) top = kFrameLines;
+    aacd_huff::decode_spectral_lines(list.pairs[2 * s], r, q, p, top);
+    if (top > p) p = top;
+    band = end;
+  }
+}
+
+// Brings the grouped, band-interleaved order of eight short windows into
+// window order: each band of a group holds its windows one after another.
+const int32_t *deinterleave(const aacd_ics_info *ics, const int32_t *q,
+                            int32_t *out) {
+  const int32_t num_swb = ics->num_swb[0];
+  const int16_t *tops = ics->swb_top[0];
+  const int16_t *width = ics->short_swb_width;
+  const int32_t *src = q;
+  int32_t w0 = 0;
+  for (int32_t g = 0; g < ics->num_window_groups; ++g) {
+    const int32_t length = ics->window_group_length[g];
+    for (int32_t b = 0; b < num_swb; ++b) {
+      const int32_t start = tops[b] - width[b];
+      for (int32_t w = w0; w < w0 + length; ++w) {
+        aacd_ComMemCpy(out + kShortWindowLines * w + start, src,
+                       width[b] * static_cast<int32_t>(sizeof(int32_t)));
+        src += width[b];
+      }
+    }
+    w0 += length;
+  }
+  // Lines above the last band (there are none in the standard's tables).
+  const int32_t last_top = num_swb > 0 ? tops[num_swb - 1] : 0;
+  for (int32_t w = 0; w < kMaxWindows; ++w) {
+    aacd_intclr(out + kShortWindowLines * w + last_top,
+                kShortWindowLines - last_top);
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------------
+// Inverse quantisation and scaling
+
+void inverse_quantise(const int32_t *q, float *spectrum) {
+  for (int32_t i = 0; i < kFrameLines; ++i) {
+    const int32_t x = q[i];
+    const uint32_t magnitude =
+        x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    const float value = magnitude < kTableMagnitudes
+                            ? aacd_const_iq_exp_tbl[magnitude]
+                            : static_cast<float>(std::pow(
+                                  static_cast<double>(magnitude), kFourThirds));
+    spectrum[i] = x < 0 ? -value : value;
+  }
+}
+
+// 2^((sf - 100) / 4); a scale factor of 0 silences its band.
+float band_gain(int32_t scale_factor) {
+  const int32_t t = scale_factor - kGainOffset;
+  if (t >= 0 && t < kTableMagnitudes) return aacd_const_exptable[t];
+  if (scale_factor == 0) return 0.0f;
+  return static_cast<float>(std::pow(2.0, 0.25 * t));
+}
+
+// Every band of every window, also those above max_sfb (their scale factor
+// is 0).
+void scale_bands(const aacd_ics_info *ics, const int16_t *scale_factor,
+                 float *spectrum) {
+  const int32_t num_swb = ics->num_swb[0];
+  const int32_t lines = ics->window_lines[0];
+  for (int32_t w = 0; w < ics->num_windows; ++w) {
+    const int16_t *tops = ics->swb_top[w];
+    float *x = spectrum + w * lines;
+    int32_t low = 0;
+    for (int32_t b = 0; b < num_swb; ++b) {
+      const int32_t high = tops[b] < lines ? tops[b] : lines;
+      const float gain = band_gain(scale_factor[w * num_swb + b]);
+      for (int32_t i = low; i < high; ++i) x[i] *= gain;
+      if (high > low) low = high;
+    }
+  }
+}
+
+}  // namespace
+
+AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
+                             uint8_t *window_sequence, uint8_t *window_shape,
+                             uint8_t *group_end, uint8_t *max_sfb,
+                             int32_t *predictor_data_present, uint8_t *sfb_cb,
+                             float *spectrum, int16_t *scale_factor,
+                             aacd_dec_state *state, aacd_tns_info *tns_info) {
+  aacd_bitinput_ctx *r = state->bitinput;
+  const int32_t global_gain = static_cast<int32_t>(aacd_get_bits(r, 8));
+  if (common_window == 0) {
+    aacd_get_ics_info(window_sequence, window_shape, group_end, max_sfb,
+                      predictor_data_present, state, ics);
+  }
+  if (state->frame_error_flags != 0) return 0;
+
+  // The grouping reads no bits; completing it first gives section data its
+  // group count from the same place as every later step.
+  if (ics->is_long == 0) aacd_ics_complete_groups(ics, group_end);
+  if (!layout_fits(ics)) return 0;
+
+  SectionList sections = {aacd_work_sections(state), 0};
+  if (!read_section_data(r, ics, *max_sfb, &sections, sfb_cb)) return 0;
+  if (!read_scale_factors(r, ics, global_gain, sfb_cb, scale_factor)) return 0;
+  if (!read_pulse_data(r, state, ics)) return 0;
+
+  if (aacd_get_bit(r) != 0) {  // tns_data_present
+    if (aacd_get_tns(ics, tns_info, state) == 0) return 0;
+  } else {
+    aacd_clr_tns(ics, tns_info);
+  }
+  // gain_control_data_present: AAC-LC has no gain control
+  if (aacd_get_bit(r) != 0) return 0;
+
+  int32_t *q = aacd_work_quant(state);
+  read_spectral_data(r, ics, sections, q);
+  if (state->pulse.pulse_data_present != 0) apply_pulses(state->pulse, ics, q);
+  const int32_t *lines =
+      ics->is_long != 0 ? q
+                        : deinterleave(ics, q, aacd_work_deinterleave(state));
+  inverse_quantise(lines, spectrum);
+  scale_bands(ics, scale_factor, spectrum);
+  return 1;
+}

@@ -1,0 +1,345 @@
+// Huffman codebooks: the stored tables, their run-time descriptors, and the
+// decoding of every codeword, tuple, sign bit and escape.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "aacd_state.h"
+#include "bitwriter.h"
+#include "spectral/huffman_decode.h"
+#include "syntax_writer.h"
+
+namespace {
+
+using syntax::TestDecoder;
+
+struct BookSpec {
+  int book;  // 12: scale factor codebook
+  const aacd_huff_entry *codes;
+  int entries;
+  int dim;
+  int lav;
+  int is_signed;
+  int off;
+  int longest;
+  int classes;
+};
+
+// The codebooks of ISO/IEC 13818-7 and their parameters.
+const BookSpec kBooks[] = {
+    {1, aacd_const_book1, 81, 4, 1, 1, 1, 11, 6},
+    {2, aacd_const_book2, 81, 4, 1, 1, 1, 9, 7},
+    {3, aacd_const_book3, 81, 4, 2, 0, 0, 16, 14},
+    {4, aacd_const_book4, 81, 4, 2, 0, 0, 12, 8},
+    {5, aacd_const_book5, 81, 2, 4, 1, 4, 13, 10},
+    {6, aacd_const_book6, 81, 2, 4, 1, 4, 11, 7},
+    {7, aacd_const_book7, 64, 2, 7, 0, 0, 12, 10},
+    {8, aacd_const_book8, 64, 2, 7, 0, 0, 10, 8},
+    {9, aacd_const_book9, 169, 2, 12, 0, 0, 15, 13},
+    {10, aacd_const_book10, 169, 2, 12, 0, 0, 12, 9},
+    {11, aacd_const_book11, 289, 2, 16, 0, 0, 12, 9},
+    {12, aacd_const_bookscl, 121, 1, 60, 1, 60, 19, 18},
+};
+
+std::string book_name(const ::testing::TestParamInfo<BookSpec> &info) {
+  return info.param.book == 12 ? std::string("ScaleFactor")
+                               : "Book" + std::to_string(info.param.book);
+}
+
+aacd_huff_table descriptor(const BookSpec &b) {
+  aacd_huff_table t = {};
+  aacd_hufftab(&t, b.codes, b.dim, b.lav, b.is_signed);
+  return t;
+}
+
+// The fast per-codebook decoder, selected at run time.
+using FindFn = aacd_huff::Codeword (*)(uint32_t);
+template <int32_t Book>
+aacd_huff::Codeword find(uint32_t peek) {
+  return aacd_huff::find_codeword<Book>(peek);
+}
+constexpr FindFn kFind[13] = {nullptr,  find<1>,  find<2>, find<3>, find<4>,
+                              find<5>,  find<6>,  find<7>, find<8>, find<9>,
+                              find<10>, find<11>, find<12>};
+
+using TupleFn = void (*)(aacd_bitinput_ctx *, int32_t *);
+template <int32_t Book>
+void tuple(aacd_bitinput_ctx *r, int32_t *q) {
+  aacd_huff::decode_tuple<Book>(r, q);
+}
+constexpr TupleFn kTuple[12] = {nullptr,  tuple<1>, tuple<2>,  tuple<3>,
+                                tuple<4>, tuple<5>, tuple<6>,  tuple<7>,
+                                tuple<8>, tuple<9>, tuple<10>, tuple<11>};
+
+class Codebook : public ::testing::TestWithParam<BookSpec> {};
+
+TEST_P(Codebook, DescriptorDescribesTheBook) {
+  const BookSpec &b = GetParam();
+  const aacd_huff_table t = descriptor(b);
+  const int mod = b.is_signed ? 2 * b.lav + 1 : b.lav + 1;
+  EXPECT_EQ(t.mod, mod);
+  EXPECT_EQ(t.off, b.off);
+  EXPECT_EQ(t.size, b.entries);
+  EXPECT_EQ(t.dim, b.dim);
+  EXPECT_EQ(t.lav, b.lav);
+  EXPECT_EQ(t.is_signed, b.is_signed);
+  EXPECT_EQ(t.codes, b.codes);
+  EXPECT_EQ(t.book, b.book);
+  ASSERT_EQ(t.num_classes, b.classes);
+  EXPECT_EQ(t.classes[t.num_classes - 1].length, b.longest);
+
+  // aacd_Init builds the same descriptor at position book - 1.
+  TestDecoder d;
+  const aacd_huff_table &built = d.state->huff[b.book - 1];
+  EXPECT_EQ(built.codes, b.codes);
+  EXPECT_EQ(built.classes, t.classes);
+  EXPECT_EQ(built.size, b.entries);
+  EXPECT_EQ(built.off, b.off);
+}
+
+TEST_P(Codebook, TableIsCanonicalCompleteAndMatchesItsClasses) {
+  const BookSpec &b = GetParam();
+  const aacd_huff_table t = descriptor(b);
+  int32_t code = -1;
+  int32_t length = b.codes[0].length;
+  int c = -1;
+  for (int i = 0; i < b.entries; ++i) {
+    const aacd_huff_entry &e = b.codes[i];
+    ASSERT_GE(e.length, length) << i;
+    EXPECT_EQ(e.code, (code + 1) << (e.length - length)) << "entry " << i;
+    if (i == 0 || e.length != length) {
+      ++c;
+      ASSERT_LT(c, t.num_classes);
+      EXPECT_EQ(t.classes[c].first_index, i);
+      EXPECT_EQ(t.classes[c].length, e.length);
+    }
+    code = e.code;
+    length = e.length;
+    if (i + 1 == b.entries || b.codes[i + 1].length != length) {
+      EXPECT_EQ(t.classes[c].last_code, code) << "class " << c;
+    }
+  }
+  EXPECT_EQ(c + 1, t.num_classes);
+  EXPECT_EQ(code, (1 << length) - 1) << "the last codeword is all ones";
+}
+
+TEST_P(Codebook, PackedValuesCoverEveryTupleOnce) {
+  const BookSpec &b = GetParam();
+  std::set<std::vector<int>> tuples;
+  for (int i = 0; i < b.entries; ++i) {
+    const int32_t value = b.codes[i].value;
+    const std::vector<int> elements = syntax::unpack(b.book, value);
+    for (int e : elements) {
+      EXPECT_LE(e, b.lav);
+      EXPECT_GE(e, b.is_signed ? -b.lav : 0);
+    }
+    tuples.insert(elements);
+    const int width = b.dim == 4 ? 4 : 8;
+    const int used_bits = b.book == 12 ? 7 : width * b.dim;
+    const bool escape =
+        b.book == 11 && (elements[0] == 16 || elements[1] == 16);
+    EXPECT_EQ(value >> used_bits, escape ? 1 : 0) << "entry " << i;
+  }
+  EXPECT_EQ(static_cast<int>(tuples.size()), b.entries);
+}
+
+// Every codeword, followed by zeros or ones, through the descriptor's
+// length classes: the entry itself and exactly its length consumed.
+TEST_P(Codebook, EveryCodewordDecodesThroughTheLengthClasses) {
+  const BookSpec &b = GetParam();
+  TestDecoder d;
+  const aacd_huff_table t = descriptor(b);
+  for (int i = 0; i < b.entries; ++i) {
+    for (uint32_t tail : {0u, 0x7FFFFu}) {
+      BitWriter w;
+      w.put(3, 3);  // start off the byte boundary
+      syntax::put_entry(w, b.codes[i]);
+      w.put(tail, 19);
+      aacd_bitinput_ctx *r = d.feed(w);
+      aacd_skip_bits(r, 3);
+      const aacd_huff_entry *e = aacd_huff::decode_codeword(r, &t);
+      EXPECT_EQ(e, &b.codes[i]) << "entry " << i << " tail " << tail;
+      EXPECT_EQ(d.bits_read(), 3 + b.codes[i].length) << "entry " << i;
+    }
+  }
+}
+
+// The first-level lookup gives the class walk's answer for every lookahead.
+TEST_P(Codebook, LookupAgreesWithTheClassWalkForEveryLookahead) {
+  const BookSpec &b = GetParam();
+  const aacd_huff_table t = descriptor(b);
+  const int bits = b.book == 12 ? 19 : 16;
+  for (uint32_t peek = 0; peek < (1u << bits); ++peek) {
+    const aacd_huff_entry *walk = aacd_huff::walk_classes(
+        peek, bits, t.classes, t.classes + t.num_classes - 1, t.codes);
+    const aacd_huff::Codeword fast = kFind[b.book](peek);
+    ASSERT_EQ(fast.value, static_cast<uint32_t>(walk->value)) << peek;
+    ASSERT_EQ(fast.length, walk->length) << peek;
+    int signs = 0;
+    if (!b.is_signed) {
+      for (int e : syntax::unpack(b.book, walk->value)) signs += e != 0;
+    }
+    ASSERT_EQ(fast.signs, signs) << peek;
+  }
+}
+
+// Every tuple of a spectrum codebook with every pattern of signs (escape
+// elements of codebook 11 with escape magnitudes): decoded values and the
+// bits consumed.
+class SpectrumCodebook : public ::testing::TestWithParam<BookSpec> {};
+
+TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
+  const BookSpec &b = GetParam();
+  TestDecoder d;
+  const int escapes[] = {16, 17, 33, 8191};
+  for (int i = 0; i < b.entries; ++i) {
+    const std::vector<int> magnitudes =
+        syntax::unpack(b.book, b.codes[i].value);
+    const int patterns = b.is_signed ? 1 : 1 << b.dim;
+    for (int pattern = 0; pattern < patterns; ++pattern) {
+      std::vector<int> values = magnitudes;
+      for (int j = 0; j < b.dim; ++j) {
+        if (values[j] == 16) values[j] = escapes[(i + j + pattern) % 4];
+        if ((pattern >> j) & 1) values[j] = -values[j];
+      }
+      BitWriter w;
+      syntax::put_tuple(w, b.book, values);
+      const int64_t written = static_cast<int64_t>(w.bit_count());
+      w.put(0x5A5A5, 19);
+      aacd_bitinput_ctx *r = d.feed(w);
+      int32_t q[4] = {99, 99, 99, 99};
+      kTuple[b.book](r, q);
+      for (int j = 0; j < b.dim; ++j) {
+        ASSERT_EQ(q[j], values[j]) << "entry " << i << " pattern " << pattern;
+      }
+      ASSERT_EQ(d.bits_read(), written) << "entry " << i;
+      if (b.dim == 2) {
+        EXPECT_EQ(q[2], 99) << "wrote past the tuple";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBooks, Codebook, ::testing::ValuesIn(kBooks),
+                         book_name);
+INSTANTIATE_TEST_SUITE_P(Books1To11, SpectrumCodebook,
+                         ::testing::ValuesIn(kBooks, kBooks + 11), book_name);
+
+TEST(CodebookDescriptor, UnknownTableHasNoClassesAndSizeIsModToTheDim) {
+  const aacd_huff_entry other[1] = {{0, 1, 0}};
+  aacd_huff_table t = {};
+  aacd_hufftab(&t, other, 4, 2, 0);
+  EXPECT_EQ(t.mod, 3);
+  EXPECT_EQ(t.size, 81);
+  EXPECT_EQ(t.classes, nullptr);
+  EXPECT_EQ(t.num_classes, 0);
+  EXPECT_EQ(t.book, 0);
+  aacd_hufftab(&t, other, 0, 60, 1);
+  EXPECT_EQ(t.size, 1);
+  EXPECT_EQ(t.mod, 121);
+}
+
+// Codewords of the standard's tables, written bit by bit.
+struct KnownCodeword {
+  int book;
+  const char *bits;
+  std::vector<int> tuple;  // scale factor book: the codebook index
+};
+
+TEST(KnownCodewords, DecodeToTheirTuples) {
+  const KnownCodeword cases[] = {
+      {12, "0", {60}},        {12, "1111111111111111111", {13}},
+      {1, "0", {0, 0, 0, 0}}, {1, "10000", {1, 0, 0, 0}},
+      {11, "0000", {0, 0}},
+  };
+  TestDecoder d;
+  for (const KnownCodeword &c : cases) {
+    BitWriter w;
+    for (const char *p = c.bits; *p != '\0'; ++p) w.bit(*p == '1');
+    aacd_bitinput_ctx *r = d.feed(w);
+    if (c.book == 12) {
+      EXPECT_EQ(aacd_huff::decode_scale_factor(r), c.tuple[0]) << c.bits;
+    } else {
+      int32_t q[4] = {};
+      kTuple[c.book](r, q);
+      EXPECT_EQ(std::vector<int>(q, q + c.tuple.size()), c.tuple) << c.bits;
+    }
+    EXPECT_EQ(d.bits_read(), static_cast<int64_t>(std::string(c.bits).size()))
+        << c.bits;
+  }
+}
+
+// Codebook 11 escapes written bit by bit after the codeword of (16, 0) and
+// its sign bit.
+TEST(Escapes, PrefixAndWordGiveTheMagnitude) {
+  std::string ones26(26, '1');
+  std::string ones40(40, '1');
+  const std::string cases_bits[] = {
+      "00000",    // N = 4, word 0
+      "1000001",  // N = 5, word 1
+      "11110"
+      "00000000",  // N = 8
+      "111111110"
+      "111111111111",                       // N = 12: the largest allowed
+      ones26 + "0" + std::string(30, '1'),  // N = 30: the largest int32
+      ones40 + "0" + std::string(30, '0'),  // longer prefix: width stays 30
+  };
+  const int32_t values[] = {16, 33, 256, 8191, INT32_MAX, 1 << 30};
+  TestDecoder d;
+  const aacd_huff_entry &e = syntax::entry_for(11, {16, 0});
+  for (size_t i = 0; i < std::size(values); ++i) {
+    for (int sign = 0; sign < 2; ++sign) {
+      BitWriter w;
+      syntax::put_entry(w, e);
+      w.bit(static_cast<uint32_t>(sign));
+      for (char ch : cases_bits[i]) w.bit(ch == '1');
+      const int64_t written = static_cast<int64_t>(w.bit_count());
+      aacd_bitinput_ctx *r = d.feed(w);
+      int32_t q[2] = {};
+      aacd_huff::decode_tuple<11>(r, q);
+      EXPECT_EQ(q[0], sign ? -values[i] : values[i]) << cases_bits[i];
+      EXPECT_EQ(q[1], 0);
+      EXPECT_EQ(d.bits_read(), written) << cases_bits[i];
+    }
+  }
+}
+
+// Both elements escaped: both sign bits come first, then the escapes in
+// element order.
+TEST(Escapes, SignBitsPrecedeBothEscapes) {
+  TestDecoder d;
+  BitWriter w;
+  syntax::put_entry(w, syntax::entry_for(11, {16, 16}));
+  w.bit(1).bit(0);              // first negative, second positive
+  w.put(0b1000001, 7);          // 33
+  w.put(0b11110, 5).put(3, 8);  // 259
+  aacd_bitinput_ctx *r = d.feed(w);
+  int32_t q[2] = {};
+  aacd_huff::decode_tuple<11>(r, q);
+  EXPECT_EQ(q[0], -33);
+  EXPECT_EQ(q[1], 259);
+  EXPECT_EQ(d.bits_read(), static_cast<int64_t>(w.bit_count()));
+}
+
+// A codeword that ends exactly at the end of the input: its lookahead reads
+// zero bits past the end and it still decodes; the next read runs out.
+TEST(EndOfInput, LastCodewordDecodesFromZeroFilledLookahead) {
+  TestDecoder d;
+  BitWriter w;
+  for (int i = 0; i < 11; ++i) w.bit(0);  // eleven (0, 0, 0, 0)
+  w.put(0b10000, 5);                      // (1, 0, 0, 0), bits 11..15
+  aacd_bitinput_ctx *r = d.feed(w, 0);
+  int32_t q[4] = {};
+  for (int i = 0; i < 11; ++i) aacd_huff::decode_tuple<1>(r, q);
+  aacd_huff::decode_tuple<1>(r, q);
+  EXPECT_EQ(std::vector<int32_t>(q, q + 4), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(r->end_of_input, 0u);
+  aacd_huff::decode_tuple<1>(r, q);
+  EXPECT_EQ(std::vector<int32_t>(q, q + 4), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_NE(r->end_of_input, 0u);
+}
+
+}  // namespace
