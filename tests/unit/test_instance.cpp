@@ -355,7 +355,21 @@ bool IsWritableDataSection(const std::string &name) {
          starts(".bss.") || starts(".tdata") || starts(".tbss");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(StaticData, LibraryHasNoWritableStaticData) {
+  // The sanitizer adds its own writable metadata for every global.
+  if (kSanitized) GTEST_SKIP() << "sanitizer build";
   const std::vector<char> file = ReadFile(AACLC_LIBRARY_FILE);
   ASSERT_GE(file.size(), sizeof(Elf64_Ehdr)) << AACLC_LIBRARY_FILE;
   Elf64_Ehdr eh;
