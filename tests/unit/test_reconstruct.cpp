@@ -1,0 +1,406 @@
+// Frame reconstruction driver: which channels are reconstructed, the order
+// of the spectral tools across the two channels, TNS per short window,
+// dynamic range control, and the window-shape history.  Each test sets up
+// the parsed state of a frame by hand (48 kHz band layout) and checks the
+// spectra the filterbank was given and the time outputs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "aacd_state.h"
+
+namespace {
+
+constexpr int kSfi48k = 3;
+
+// A decoder instance after aacd_Init, with the band templates of 48 kHz.
+struct Decoder {
+  std::vector<uint64_t> instance =
+      std::vector<uint64_t>(AACD_INSTANCE_SIZE_DRC / 8 + 1, 0);
+  std::vector<uint64_t> work = std::vector<uint64_t>(AACD_WORK_SIZE / 8, 0);
+  aacd_dec_state *state = nullptr;
+
+  explicit Decoder(bool drc = false) {
+    aacd_init_param param{};
+    param.memory_mode = 1;
+    param.drc_enable = drc ? 1 : 0;
+    aacd_handle handle{instance.data(), work.data()};
+    EXPECT_EQ(aacd_Init(&handle, &param), AACD_OK);
+    state = &reinterpret_cast<aacd_instance *>(instance.data())->state;
+    state->work = reinterpret_cast<float *>(work.data());
+    state->mc_info.sampling_frequency_index = kSfi48k;
+    BuildTemplates();
+  }
+
+  void BuildTemplates() {
+    const aacd_samp_rate_info &rate = aacd_const_samp_rate_info[kSfi48k];
+    aacd_ics_info &l = state->ics_long;
+    l = aacd_ics_info{};
+    l.is_long = 1;
+    l.num_windows = 1;
+    l.num_lines = 1024;
+    l.window_lines[0] = 1024;
+    l.num_swb[0] = rate.num_swb_long;
+    l.swb_top[0] = rate.swb_top_long;
+    aacd_ics_info &s = state->ics_short;
+    s = aacd_ics_info{};
+    s.num_windows = 8;
+    s.num_lines = 1024;
+    for (int w = 0; w < 8; ++w) {
+      s.window_lines[w] = 128;
+      s.num_swb[w] = rate.num_swb_short;
+      s.swb_top[w] = rate.swb_top_short;
+    }
+    state->ics_template[0] = &l;
+    state->ics_template[1] = &l;
+    state->ics_template[2] = &s;
+    state->ics_template[3] = &l;
+  }
+
+  // Side information of slot c for a frame without any tool.
+  void PlainSlot(int c, uint8_t sequence, uint8_t shape) {
+    state->window_sequence[c] = sequence;
+    state->window_shape[c] = shape;
+    const bool is_short = sequence == AACD_EIGHT_SHORT_SEQUENCE;
+    state->max_sfb[c] = static_cast<uint8_t>(is_short ? 14 : 49);
+    std::memset(state->group_end[c], 0, 8);
+    state->group_end[c][0] = static_cast<uint8_t>(is_short ? 8 : 1);
+    state->ms_mask_present[c] = 0;
+    std::memset(state->ms_used[c], 0, 128);
+  }
+
+  // Channel i: every band coded with a spectral codebook, no TNS.
+  void PlainChannel(int i, const std::vector<float> &spectrum, int windows) {
+    std::memset(state->sfb_cb[i], 1, 128);
+    std::memset(state->scale_factor[i], 0, sizeof(state->scale_factor[i]));
+    std::memcpy(state->spectrum[i], spectrum.data(), 1024 * sizeof(float));
+    state->tns[i] = aacd_tns_info{};
+    state->tns[i].num_windows = windows;
+  }
+
+  std::vector<float> TimeOut(int i) const {
+    const float *t = state->time_out[i];
+    return std::vector<float>(t, t + 1024);
+  }
+  std::vector<float> Spectrum(int i) const {
+    return std::vector<float>(state->spectrum[i], state->spectrum[i] + 1024);
+  }
+};
+
+aacd_channel_slot Single(int tag, int index) {
+  return {1, tag, 0, 0, 0, index, index};
+}
+aacd_channel_slot PairLeft(int common_window) {
+  return {1, 0, 1, common_window, 1, 1, 0};
+}
+aacd_channel_slot PairRight(int common_window) {
+  return {1, 0, 1, common_window, 0, 0, common_window ? 0 : 1};
+}
+
+std::vector<float> Random(uint32_t seed, float range = 100.0f) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> dist(-range, range);
+  std::vector<float> v(1024);
+  for (float &x : v) x = dist(gen);
+  return v;
+}
+
+// The filterbank of one channel on its own, for the expected time output.
+struct ReferenceFilterbank {
+  Decoder dec;
+  std::vector<float> Run(uint8_t sequence, uint8_t shape,
+                         const std::vector<float> &spectrum) {
+    std::vector<float> out(1024);
+    dec.state->shape_pair[0][0] = shape;
+    aacd_freq2time_adapt(dec.state, sequence, dec.state->shape_pair[0],
+                         spectrum.data(), dec.state->overlap[0], out.data());
+    return out;
+  }
+};
+
+bool BitEqual(const std::vector<float> &a, const std::vector<float> &b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Reconstruct, MonoFrameLeavesTheAbsentChannelUntouched) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 1;
+  s->mc_info.slot[0] = Single(0, 0);
+  s->mc_info.slot[1] = aacd_channel_slot{};
+  const std::vector<float> spectrum = Random(1);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 1);
+  dec.PlainChannel(0, spectrum, 1);
+  // Whatever channel 1 holds must survive.
+  for (int k = 0; k < 1024; ++k) s->spectrum[1][k] = 5.0f;
+  s->shape_pair[1][0] = 1;
+  s->shape_pair[1][1] = 1;
+  float *time1 = s->work + AACD_WORK_TIME_OUT1;
+  for (int k = 0; k < 1024; ++k) time1[k] = 9.0f;
+
+  float *const *outputs = nullptr;
+  uint32_t frame_length = 0;
+  EXPECT_EQ(aacd_dec_decode(s, &outputs, &frame_length), 1);
+  EXPECT_EQ(frame_length, 1024u);
+  ASSERT_EQ(outputs, s->time_out);
+  EXPECT_EQ(outputs[0], s->work + AACD_WORK_TIME_OUT0);
+  EXPECT_EQ(outputs[1], s->work + AACD_WORK_TIME_OUT1);
+
+  ReferenceFilterbank ref;
+  EXPECT_TRUE(
+      BitEqual(dec.TimeOut(0), ref.Run(AACD_ONLY_LONG_SEQUENCE, 1, spectrum)));
+  for (int k = 0; k < 1024; ++k) {
+    ASSERT_EQ(s->spectrum[1][k], 5.0f) << k;
+    ASSERT_EQ(time1[k], 9.0f) << k;
+  }
+  for (int k = 0; k < 2048; ++k) ASSERT_EQ(s->overlap[1][k], 0.0f) << k;
+  EXPECT_EQ(s->shape_pair[1][0], 1);
+  EXPECT_EQ(s->shape_pair[1][1], 1);
+}
+
+TEST(Reconstruct, TimeOutputsFollowTheWorkMemory) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 1;
+  s->mc_info.slot[0] = Single(0, 0);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+  dec.PlainChannel(0, Random(2), 1);
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+  std::vector<uint64_t> moved(AACD_WORK_SIZE / 8, 0);
+  s->work = reinterpret_cast<float *>(moved.data());
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+  EXPECT_EQ(s->time_out[0], s->work + AACD_WORK_TIME_OUT0);
+  EXPECT_EQ(s->time_out[1], s->work + AACD_WORK_TIME_OUT1);
+}
+
+// A common-window pair with ms_mask_present 2 (every band flagged) and, at
+// 48 kHz where the first bands are 4 lines wide:
+//   band 0: left noise, right spectral -> M/S, then left noise on top;
+//   band 2: both noise; the right one becomes shared noise, gain 2;
+//   band 3: left noise, right INTENSITY_HCB -> copy of the left noise;
+//   bands 1 and 4..48: M/S.
+TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 2;
+  s->mc_info.slot[0] = PairLeft(1);
+  s->mc_info.slot[1] = PairRight(1);
+  const std::vector<float> l = Random(3), r = Random(4);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+  dec.PlainChannel(0, l, 1);
+  dec.PlainChannel(1, r, 1);
+  s->ms_mask_present[0] = 2;
+  std::memset(s->ms_used[0], 1, 49);
+  s->sfb_cb[0][0] = AACD_NOISE_HCB;
+  s->sfb_cb[0][2] = AACD_NOISE_HCB;
+  s->sfb_cb[0][3] = AACD_NOISE_HCB;
+  s->sfb_cb[1][2] = AACD_NOISE_HCB;
+  s->scale_factor[1][2] = 4;
+  s->sfb_cb[1][3] = AACD_INTENSITY_HCB;
+
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+
+  std::vector<float> want_l(1024), want_r(1024);
+  for (int k = 0; k < 1024; ++k) {
+    want_l[k] = r[k] + l[k];
+    want_r[k] = l[k] - r[k];
+  }
+  uint32_t seed = 0;
+  float noise[3][4];
+  for (auto &band : noise) aacd_pns_noise_vector(band, 4, &seed);
+  for (int k = 0; k < 4; ++k) {
+    want_l[k] = noise[0][k];
+    want_l[8 + k] = noise[1][k];
+    want_r[8 + k] = noise[1][k] * 2.0f;
+    want_l[12 + k] = noise[2][k];
+    want_r[12 + k] = noise[2][k];
+  }
+  EXPECT_TRUE(BitEqual(dec.Spectrum(0), want_l));
+  EXPECT_TRUE(BitEqual(dec.Spectrum(1), want_r));
+  EXPECT_EQ(s->sfb_cb[1][2], AACD_SHARED_NOISE_HCB);
+  EXPECT_EQ(s->noise_seed, seed);
+
+  ReferenceFilterbank ref0, ref1;
+  EXPECT_TRUE(
+      BitEqual(dec.TimeOut(0), ref0.Run(AACD_ONLY_LONG_SEQUENCE, 0, want_l)));
+  EXPECT_TRUE(
+      BitEqual(dec.TimeOut(1), ref1.Run(AACD_ONLY_LONG_SEQUENCE, 0, want_r)));
+}
+
+TEST(Reconstruct, IntensityCopiesTheLeftSpectrumBeforeItsTns) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 2;
+  s->mc_info.slot[0] = PairLeft(1);
+  s->mc_info.slot[1] = PairRight(1);
+  const std::vector<float> l = Random(5), r = Random(6);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+  dec.PlainChannel(0, l, 1);
+  dec.PlainChannel(1, r, 1);
+  s->sfb_cb[1][5] = AACD_INTENSITY_HCB2;  // lines 20..23, factor -1
+  aacd_tns_window &w = s->tns[0].window[0];
+  w.n_filt = 1;
+  w.coef_bits = 4;
+  w.filter[0] = {0, 10, 2, 0, {6, -3}};
+
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+
+  std::vector<float> want_l = l;
+  aacd_tns_decode_subblock(want_l.data(), 49, s->ics_long.swb_top[0], 1, s, &w);
+  ASSERT_FALSE(BitEqual(want_l, l)) << "the filter must change the spectrum";
+  std::vector<float> want_r = r;
+  for (int k = 20; k < 24; ++k) want_r[k] = -l[k];
+  EXPECT_TRUE(BitEqual(dec.Spectrum(0), want_l));
+  EXPECT_TRUE(BitEqual(dec.Spectrum(1), want_r));
+}
+
+TEST(Reconstruct, SeparateWindowsPairGetsNoMidSide) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 2;
+  s->mc_info.slot[0] = PairLeft(0);
+  s->mc_info.slot[1] = PairRight(0);
+  const std::vector<float> l = Random(7), r = Random(8);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+  dec.PlainSlot(1, AACD_EIGHT_SHORT_SEQUENCE, 1);
+  dec.PlainChannel(0, l, 1);
+  dec.PlainChannel(1, r, 8);
+  // Stale flags from an earlier frame must not matter.
+  std::memset(s->ms_used[0], 1, 128);
+  std::memset(s->ms_used[1], 1, 128);
+
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+  EXPECT_TRUE(BitEqual(dec.Spectrum(0), l));
+  EXPECT_TRUE(BitEqual(dec.Spectrum(1), r));
+  ReferenceFilterbank ref0, ref1;
+  EXPECT_TRUE(
+      BitEqual(dec.TimeOut(0), ref0.Run(AACD_ONLY_LONG_SEQUENCE, 0, l)));
+  EXPECT_TRUE(
+      BitEqual(dec.TimeOut(1), ref1.Run(AACD_EIGHT_SHORT_SEQUENCE, 1, r)));
+  EXPECT_EQ(s->shape_pair[0][1], 0);
+  EXPECT_EQ(s->shape_pair[1][1], 1);
+}
+
+TEST(Reconstruct, ShortWindowTnsRunsPerWindowRecord) {
+  Decoder dec;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 1;
+  s->mc_info.slot[0] = Single(0, 0);
+  const std::vector<float> x = Random(9);
+  dec.PlainSlot(0, AACD_EIGHT_SHORT_SEQUENCE, 0);
+  dec.PlainChannel(0, x, 8);
+  const aacd_tns_filter up = {0, 14, 3, 0, {3, -2, 1}};
+  const aacd_tns_filter down = {4, 12, 2, 1, {-7, 5}};
+  s->tns[0].window[0].n_filt = 1;
+  s->tns[0].window[0].coef_bits = 4;
+  s->tns[0].window[0].filter[0] = up;
+  s->tns[0].window[5].n_filt = 1;
+  s->tns[0].window[5].coef_bits = 3;
+  s->tns[0].window[5].filter[0] = down;
+
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+
+  std::vector<float> want = x;
+  const int16_t *top = s->ics_short.swb_top[0];
+  aacd_tns_decode_subblock(want.data(), 14, top, 0, s, &s->tns[0].window[0]);
+  aacd_tns_decode_subblock(want.data() + 5 * 128, 14, top, 0, s,
+                           &s->tns[0].window[5]);
+  const std::vector<float> result = dec.Spectrum(0);
+  for (int w = 0; w < 8; ++w) {
+    const std::vector<float> got(result.begin() + 128 * w,
+                                 result.begin() + 128 * w + 128);
+    const std::vector<float> exp(want.begin() + 128 * w,
+                                 want.begin() + 128 * w + 128);
+    const std::vector<float> in(x.begin() + 128 * w, x.begin() + 128 * w + 128);
+    EXPECT_TRUE(BitEqual(got, exp)) << "window " << w;
+    EXPECT_EQ(BitEqual(got, in), w != 0 && w != 5) << "window " << w;
+  }
+}
+
+TEST(Reconstruct, ShapeHistoryCarriesToTheNextFrame) {
+  Decoder dec;
+  ReferenceFilterbank ref;
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 1;
+  s->mc_info.slot[0] = Single(0, 0);
+  struct Step {
+    uint8_t sequence;
+    uint8_t shape;
+  };
+  const Step steps[] = {{AACD_ONLY_LONG_SEQUENCE, 1},
+                        {AACD_ONLY_LONG_SEQUENCE, 0},
+                        {AACD_LONG_START_SEQUENCE, 1},
+                        {AACD_EIGHT_SHORT_SEQUENCE, 0}};
+  uint32_t seed = 20;
+  for (const Step &step : steps) {
+    const std::vector<float> x = Random(seed++);
+    dec.PlainSlot(0, step.sequence, step.shape);
+    dec.PlainChannel(0, x, step.sequence == AACD_EIGHT_SHORT_SEQUENCE ? 8 : 1);
+    EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+    EXPECT_TRUE(BitEqual(dec.TimeOut(0), ref.Run(step.sequence, step.shape, x)))
+        << "shape " << int{step.shape};
+    EXPECT_EQ(s->shape_pair[0][0], step.shape);
+    EXPECT_EQ(s->shape_pair[0][1], step.shape);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic range control
+
+TEST(Reconstruct, UnmappableDrcIsReportedAndTheFrameStillDecoded) {
+  for (bool drc : {false, true}) {
+    Decoder dec(drc);
+    aacd_dec_state *s = dec.state;
+    ASSERT_EQ(s->drc != nullptr, drc);
+    s->mc_info.channels = 1;
+    s->mc_info.slot[0] = Single(0, 0);
+    const std::vector<float> x = Random(30);
+    dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+    dec.PlainChannel(0, x, 1);
+    if (drc) s->drc->info_count = 2;  // two records for the same channel
+    EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), drc ? -1 : 1);
+    ReferenceFilterbank ref;
+    EXPECT_TRUE(
+        BitEqual(dec.TimeOut(0), ref.Run(AACD_ONLY_LONG_SEQUENCE, 0, x)));
+  }
+}
+
+TEST(Reconstruct, DrcGainsFollowTns) {
+  Decoder dec(true);
+  aacd_dec_state *s = dec.state;
+  s->mc_info.channels = 1;
+  s->mc_info.slot[0] = Single(0, 0);
+  const std::vector<float> x = Random(31);
+  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
+  dec.PlainChannel(0, x, 1);
+  // TNS across the first 64 lines, and a DRC gain of 2 on lines 0..31
+  // only; the two orders give different spectra.
+  aacd_tns_window &w = s->tns[0].window[0];
+  w.n_filt = 1;
+  w.coef_bits = 4;
+  w.filter[0] = {0, 16, 2, 0, {5, -4}};
+  aacd_drc_ctx *drc = s->drc;
+  drc->enabled = 1;
+  drc->boost = 1.0f;
+  drc->normalise = 0;
+  drc->channel[0].drc_num_bands = 2;
+  drc->channel[0].drc_band_top[0] = 7;
+  drc->channel[0].drc_band_top[1] = 255;
+  drc->channel[0].dyn_rng_ctl[0] = 24;
+
+  EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
+
+  std::vector<float> want = x;
+  aacd_tns_decode_subblock(want.data(), 49, s->ics_long.swb_top[0], 1, s, &w);
+  aacd_drc_apply(drc, want.data(), 0);
+  EXPECT_TRUE(BitEqual(dec.Spectrum(0), want));
+  EXPECT_EQ(dec.Spectrum(0)[0], want[0]);
+}
+
+}  // namespace
