@@ -131,8 +131,12 @@ class DataStreamSaver {
     std::unique_ptr<OutputFile>& file = files_[tag & 15];
     if (!file) {
       file = std::make_unique<OutputFile>();
+      if (!MakeDir(error)) {
+        *subject = dir_;
+        return false;
+      }
       *subject = dir_ + "/dse-" + std::to_string(tag & 15) + ".bin";
-      if (!MakeDir(error) || !file->Open(*subject, error)) return false;
+      if (!file->Open(*subject, error)) return false;
     }
     if (!WriteAll(file->fd(), data, size)) {
       *subject = file->path();
@@ -153,8 +157,7 @@ class DataStreamSaver {
  private:
   bool MakeDir(std::string* error) {
     if (mkdir(dir_.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    *error = std::string("cannot create directory ") + dir_ + ": " +
-             std::strerror(errno);
+    *error = std::string("cannot create directory: ") + std::strerror(errno);
     return false;
   }
 
