@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         // then differs only in front_sce_count.
         LayoutCase{"LfeTakesRememberedSingleSlot",
                    {{{{SCE, 4, 0, 0}}, 1}, {{{LFE, 4, 0, 0}}, -2}}},
+        // The failed frame leaves slot 1 remembering tag 2; a later mono
+        // frame still matches the accepted mono layout.
+        LayoutCase{"SecondSingleRefusedThenMonoAgain",
+                   {{{{SCE, 1, 0, 0}}, 1},
+                    {{{SCE, 1, 0, 0}, {SCE, 2, 0, 1}}, -2},
+                    {{{SCE, 1, 0, 0}}, 1}}},
         LayoutCase{
             "SingleMissingFromSecondFrame",
             {{{{SCE, 1, 0, 0}, {SCE, 2, 0, 1}}, 1}, {{{SCE, 1, 0, 0}}, -2}}}),

@@ -341,9 +341,9 @@ std::vector<FillCase> fill_cases() {
       {"EmptyFill", false, [](BitWriter &w) { fill(w, 0); }, true, 0},
       {"DynamicRangeThenFillData", true,
        [](BitWriter &w) {
-         fill(w, 5, [](BitWriter &x) {
+         fill(w, 3, [](BitWriter &x) {
            dynamic_range(x, 1);
-           fill_data(x, 3);
+           fill_data(x, 1);
          });
        },
        true, 1},

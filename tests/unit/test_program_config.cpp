@@ -144,8 +144,11 @@ std::vector<PceCase> pce_cases() {
   Pce side = with_front(1, {{0, 1}});
   side.side = {{0, 2}};
   cases.push_back(rejected("SideElement", side));
-  Pce lfe = with_front(1, {{0, 1}});
+  // The lists end on a byte boundary, so a misread LFE entry (they carry
+  // no flag) cannot hide in the alignment before the comment.
+  Pce lfe = with_front(1, {{0, 1}, {0, 2}});
   lfe.lfe = {3};
+  lfe.valid_cc = {{0, 9}};
   lfe.comment = "five point one";
   cases.push_back(rejected("LfeElement", lfe));
   return cases;
