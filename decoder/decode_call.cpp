@@ -26,41 +26,40 @@ int32_t fail(aacd_instance *instance, uint32_t factor) {
 
 bool is_pcm32(const aacd_dec_state &state) { return state.pcm_32bit != 0; }
 
-// 16-bit sample: round half away from zero, saturate to +-32767 (-32768 is
-// never produced).  NaN, which no valid frame produces, becomes silence.
-inline int16_t pcm16_sample(float s) {
-  float v;
-  if (s < 0.0f) {
-    v = s - 0.5f;
-    if (v < -32767.0f) v = -32767.0f;
-  } else {
-    v = s + 0.5f;
-    if (v > 32767.0f) v = 32767.0f;
-  }
-  if (std::isnan(v)) return 0;
-  return static_cast<int16_t>(static_cast<int32_t>(v));
+// Both conversions round half away from zero in single precision
+// (s - 0.5 below zero, s + 0.5 otherwise) and saturate.  They are written
+// as selects and masks so that the loops vectorise.  NaN, which no valid
+// frame produces, passes the clamps as a bound and is then masked to
+// silence.
+inline float round_half_away(float s) { return s + std::copysign(0.5f, s); }
+
+inline int32_t keep_unless_nan(float s) {
+  return -static_cast<int32_t>(!std::isnan(s));
 }
 
-// 32-bit sample: the 16-bit scale times 65536, rounded half away from zero,
-// converted towards zero with saturation at both ends.
+// 16-bit sample: saturated to +-32767 (-32768 is never produced).
+inline int16_t pcm16_sample(float s) {
+  float v = round_half_away(s);
+  v = v > -32767.0f ? v : -32767.0f;
+  v = v < 32767.0f ? v : 32767.0f;
+  return static_cast<int16_t>(static_cast<int32_t>(v) & keep_unless_nan(s));
+}
+
+// 32-bit sample: the 16-bit scale times 65536, converted towards zero with
+// saturation; +2^31 becomes INT32_MAX.  The value handed to the conversion
+// is kept below 2^31 so that it is always in range.
 inline int32_t pcm32_sample(float s) {
   constexpr float kLimit = 2147483648.0f;
-  s *= 65536.0f;
-  float v;
-  if (s < 0.0f) {
-    v = s - 0.5f;
-    if (v < -kLimit) v = -kLimit;
-  } else {
-    v = s + 0.5f;
-    if (v > kLimit) v = kLimit;
-  }
-  if (std::isnan(v)) return 0;
-  if (v >= kLimit) return INT32_MAX;
-  if (v <= -kLimit) return INT32_MIN;
-  return static_cast<int32_t>(v);
+  constexpr float kBelowLimit = 2147483520.0f;  // largest float below 2^31
+  float v = round_half_away(s * 65536.0f);
+  v = v > -kLimit ? v : -kLimit;
+  const bool saturated = v >= kLimit;
+  v = v < kBelowLimit ? v : kBelowLimit;
+  const int32_t converted = saturated ? INT32_MAX : static_cast<int32_t>(v);
+  return converted & keep_unless_nan(s);
 }
 
-// Step 4 of validation: every pointer the call will follow.
+// Every pointer the call will follow must be present and aligned.
 bool input_pointers_valid(const aacd_input_stream &in,
                           const aacd_pcm_output &out,
                           const aacd_dec_state &state) {
@@ -236,17 +235,21 @@ int32_t finish_status(aacd_instance *instance, bool crc_warning,
 AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
                                  int32_t count) {
   if (dst == nullptr) return;
-  for (int32_t i = 0; i < count; ++i) {
-    dst[i] = src != nullptr ? pcm16_sample(src[i]) : int16_t{0};
+  if (src == nullptr) {
+    aacd_shortclr(dst, count);
+    return;
   }
+  for (int32_t i = 0; i < count; ++i) dst[i] = pcm16_sample(src[i]);
 }
 
 AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
                                  int32_t count) {
   if (dst == nullptr) return;
-  for (int32_t i = 0; i < count; ++i) {
-    dst[i] = src != nullptr ? pcm32_sample(src[i]) : 0;
+  if (src == nullptr) {
+    aacd_intclr(dst, count);
+    return;
   }
+  for (int32_t i = 0; i < count; ++i) dst[i] = pcm32_sample(src[i]);
 }
 
 AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate) {
