@@ -38,7 +38,8 @@ int32_t read_bands(aacd_bitinput_ctx *r, aacd_drc_info *info) {
 
 AACD_API int32_t aacd_drc_parse(aacd_drc_ctx *drc, aacd_dec_state *state) {
   aacd_bitinput_ctx *r = state->bitinput;
-  const bool room = drc->info_count >= 0 && drc->info_count < kMaxStoredInfos;
+  const bool room = drc != nullptr && drc->info_count >= 0 &&
+                    drc->info_count < kMaxStoredInfos;
   bool store = room;
   int32_t bytes = 1;           // the byte that also holds the extension_type
   if (aacd_get_bit(r) != 0) {  // pce_tag_present
