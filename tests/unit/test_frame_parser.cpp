@@ -568,14 +568,23 @@ TEST(FrameParser, InputExhausted) {
 // ---------------------------------------------------------------------------
 // ADTS frames: frame length and CRC
 
-struct AdtsFrame {
-  Bytes bytes;
-  std::vector<std::pair<size_t, size_t>> protected_spans;  // (bit, count)
+// A protected span: bits from the element's tag on, completed with zeros to
+// a minimum length (channel elements) or taken whole (0).
+struct Span {
+  size_t start, count, minimum;
 };
 
-// An ADTS frame around one SCE, one DSE and one PCE-free END; the frame
-// length field says length_delta bytes more than the real length.
-AdtsFrame adts_frame(bool protection, int length_delta) {
+// Writes an element and records its protected span.
+void protect(BitWriter &w, std::vector<Span> &spans, size_t minimum,
+             const std::function<void(BitWriter &)> &element) {
+  const size_t start = w.bit_count() + 3;  // after id_syn_ele
+  element(w);
+  spans.push_back({start, w.bit_count() - start, minimum});
+}
+
+// An ADTS frame of PCE, SCE, DSE, FIL and END; the frame length field says
+// length_delta bytes more than the real length.
+Bytes adts_frame(bool protection, int length_delta) {
   BitWriter w;
   w.put(0xFFF, 12).bit(0).put(0, 2).bit(protection ? 0 : 1);
   w.put(1, 2).put(3, 4).bit(0).put(1, 3).bit(0).bit(0).bit(0).bit(0);
@@ -584,14 +593,10 @@ AdtsFrame adts_frame(bool protection, int length_delta) {
   const size_t crc_pos = w.bit_count();
   if (protection) w.put(0, 16);
 
-  AdtsFrame f;
-  f.protected_spans.push_back({0, 56});
-  const size_t sce_start = w.bit_count() + 3;
-  sce(w, 0);
-  f.protected_spans.push_back({sce_start, w.bit_count() - sce_start});
-  const size_t dse_start = w.bit_count() + 3;
-  dse(w, 6, pattern(30, 7));
-  f.protected_spans.push_back({dse_start, w.bit_count() - dse_start});
+  std::vector<Span> spans = {{0, 56, 0}};
+  protect(w, spans, 0, [](BitWriter &x) { pce(x, 2, {0}); });
+  protect(w, spans, 192, [](BitWriter &x) { sce(x, 0); });
+  protect(w, spans, 0, [](BitWriter &x) { dse(x, 6, pattern(30, 7)); });
   fill(w, 2, [](BitWriter &x) { fill_data(x, 2); });
   end(w);
 
@@ -600,15 +605,13 @@ AdtsFrame adts_frame(bool protection, int length_delta) {
           static_cast<uint32_t>(static_cast<int>(length) + length_delta), 13);
   if (protection) {
     BitCrc16 crc;
-    crc.bits(w, 0, 56);
-    // a channel element's span is completed with zeros to 192 bits
-    crc.bits(w, f.protected_spans[1].first, f.protected_spans[1].second);
-    crc.zeros(192 - f.protected_spans[1].second);
-    crc.bits(w, f.protected_spans[2].first, f.protected_spans[2].second);
+    for (const Span &span : spans) {
+      crc.bits(w, span.start, span.count);
+      if (span.count < span.minimum) crc.zeros(span.minimum - span.count);
+    }
     w.patch(crc_pos, crc.value(), 16);
   }
-  f.bytes = w.data();
-  return f;
+  return w.data();
 }
 
 TEST(FrameParser, AdtsFrameLengthAndCrc) {
@@ -616,28 +619,29 @@ TEST(FrameParser, AdtsFrameLengthAndCrc) {
     std::string name;
     bool protection;
     int length_delta;
-    uint32_t crc_flip;
+    bool corrupt_crc;
     int32_t result;
     int32_t mismatch;
   };
   const Case cases[] = {
-      {"Unprotected", false, 0, 0, 1, 0},
-      {"Protected", true, 0, 0, 1, 0},
-      {"ProtectedWrongCrc", true, 0, 1, 1, 1},
-      {"FrameLongerThanHeaderSays", false, -1, 0, -1, 0},
-      {"FrameShorterThanHeaderSays", false, 1, 0, -1, 0},
+      {"Unprotected", false, 0, false, 1, 0},
+      {"Protected", true, 0, false, 1, 0},
+      {"ProtectedWrongCrc", true, 0, true, 1, 1},
+      {"FrameLongerThanHeaderSays", false, -1, false, -1, 0},
+      {"FrameShorterThanHeaderSays", false, 1, false, -1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Parser p;
-    AdtsFrame f = adts_frame(c.protection, c.length_delta);
-    if (c.crc_flip != 0) f.bytes[7] ^= 0x01;
-    p.load(f.bytes);
+    Bytes frame = adts_frame(c.protection, c.length_delta);
+    if (c.corrupt_crc) frame[7] ^= 0x01;  // low byte of crc_check
+    p.load(frame);
     p.reader()->adts = 1;
     ASSERT_EQ(aacd_bitinput_getNextBlock(p.reader(), p.state), 0);
     EXPECT_EQ(p.run(), c.result);
     if (c.result == 1) {
       EXPECT_EQ(p.state->crc.mismatch, c.mismatch);
+      EXPECT_EQ(p.state->pce_adopted, 1);
       EXPECT_EQ(p.delivered(), (Delivered{{6, pattern(30, 7)}}));
     }
   }
