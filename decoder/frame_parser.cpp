@@ -17,7 +17,7 @@ enum : uint32_t {
 
 constexpr uint32_t kFillByte = 0xA5;
 
-// Parse results that end the frame early.
+// Outcome of one element: go on, or end the frame with this result.
 enum : int32_t {
   kSyntaxError = -1,
   kProgramRejected = 0,
