@@ -115,6 +115,8 @@ struct AacCase {
   bool accepted;
 };
 
+void PrintTo(const AacCase &c, std::ostream *os) { *os << c.name; }
+
 class ComponentAacParam : public ComponentParams,
                           public ::testing::WithParamInterface<AacCase> {};
 
@@ -232,6 +234,8 @@ struct PcmCase {
   bool accepted;
   uint32_t map;  // map code after an accepted setting
 };
+
+void PrintTo(const PcmCase &c, std::ostream *os) { *os << c.name; }
 
 class ComponentPcmParam : public ComponentParams,
                           public ::testing::WithParamInterface<PcmCase> {};

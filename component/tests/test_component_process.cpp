@@ -212,6 +212,8 @@ struct CheckCase {
   uint32_t status;
 };
 
+void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
+
 class ComponentResultCheck : public ComponentProcess,
                              public ::testing::WithParamInterface<CheckCase> {};
 
@@ -290,6 +292,10 @@ struct FrameworkFailure {
   const char *operation;
   bool stereo;  // the stream that reaches the operation in the first step
 };
+
+void PrintTo(const FrameworkFailure &c, std::ostream *os) {
+  *os << c.operation;
+}
 
 class ComponentFrameworkFailure
     : public ComponentProcess,
@@ -465,6 +471,8 @@ struct FlushCase {
   bool reinitialises;
   vomx::OMX_ERRORTYPE result;
 };
+
+void PrintTo(const FlushCase &c, std::ostream *os) { *os << "port " << c.port; }
 
 class ComponentFlush : public ComponentProcess,
                        public ::testing::WithParamInterface<FlushCase> {};

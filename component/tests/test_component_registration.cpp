@@ -112,6 +112,10 @@ struct RoleCase {
   vomx::OMX_ERRORTYPE result;
 };
 
+void PrintTo(const RoleCase &c, std::ostream *os) {
+  *os << (c.null_role ? "null role, index " : "role, index ") << c.index;
+}
+
 class ComponentRoleEnum : public ::testing::TestWithParam<RoleCase> {};
 
 TEST_P(ComponentRoleEnum, Result) {

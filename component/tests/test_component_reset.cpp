@@ -70,6 +70,10 @@ struct FormatCase {
   uint16_t raw_input;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os) {
+  *os << "stream format " << c.format;
+}
+
 class ComponentSetupFormat : public ComponentTest,
                              public ::testing::WithParamInterface<FormatCase> {
 };
@@ -151,6 +155,8 @@ struct ConfigCase {
   Bytes data;
   uint32_t rate;  // the rate read; 0 or unsupported is refused
 };
+
+void PrintTo(const ConfigCase &c, std::ostream *os) { *os << c.name; }
 
 class ComponentCodecConfig : public ComponentTest,
                              public ::testing::WithParamInterface<ConfigCase> {
