@@ -1,0 +1,792 @@
+// Conformance of the whole decoder on real encoded ADTS streams, through the
+// public interface only: every frame of every stream decodes, uses exactly
+// its bytes, and the PCM matches an independent decoder's output.  Also the
+// behaviour on truncated, refused, rate-switching and corrupted input.
+//
+// The streams and their reference PCM are made by tests/streams/
+// make_streams.sh (ffmpeg's and voaacenc's encoders; ffmpeg's decoder, or
+// faad where ffmpeg deviates from ISO/IEC 14496-3).
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "aaclc.h"
+#include "adts_split.h"
+
+namespace {
+
+constexpr size_t kFrame = AACD_FRAME_LENGTH;
+
+std::string StreamPath(const std::string &file) {
+  return std::string(AACLC_TEST_STREAMS) + "/" + file;
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+// 16-bit PCM read from a FLAC reference, interleaved.
+struct Pcm {
+  int channels = 0;
+  uint32_t rate = 0;
+  std::vector<int16_t> samples;
+  size_t frames() const {
+    return channels ? samples.size() / static_cast<size_t>(channels) : 0;
+  }
+};
+
+bool ReadReference(const std::string &path, Pcm *pcm) {
+  SF_INFO info{};
+  SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return false;
+  pcm->channels = info.channels;
+  pcm->rate = static_cast<uint32_t>(info.samplerate);
+  pcm->samples.resize(static_cast<size_t>(info.frames) *
+                      static_cast<size_t>(info.channels));
+  const sf_count_t got = sf_readf_short(file, pcm->samples.data(), info.frames);
+  sf_close(file);
+  return got == info.frames;
+}
+
+// What one decode call reported.
+struct FrameResult {
+  int32_t code = -1;
+  uint32_t error = 0;
+  aacd_stream_info info{};
+  uint32_t bytes_used = 0;
+  uint32_t pcm_bytes = 0;
+  bool pointers_ok = false;    // next_data and pcm_end point where they must
+  bool guards_ok = false;      // nothing written past either PCM buffer
+  bool pcm_untouched = false;  // neither PCM buffer was written at all
+  bool succeeded() const { return code == AACD_OK || code == AACD_WARNING; }
+};
+
+// One decoder instance in memory sized exactly as the library asks, so that
+// the sanitizer build catches any access outside it.  Each frame is copied
+// into a buffer of exactly its size for the same reason.
+class Decoder {
+ public:
+  static constexpr size_t kGuard = 64;  // samples checked after each buffer
+  static constexpr int16_t kPattern = 0x5A5A;
+
+  Decoder() {
+    param_.memory_mode = 1;
+    aacd_memory_info mem{};
+    aacd_GetMemorySize(&param_, &mem);
+    instance_.reset(new uint8_t[mem.instance_size]);
+    work_.reset(new uint8_t[mem.work_size]);
+    handle_.instance = instance_.get();
+    handle_.work = work_.get();
+    Init();
+  }
+
+  int32_t Init() { return aacd_Init(&handle_, &param_); }
+
+  FrameResult Decode(const uint8_t *data, size_t size) {
+    const std::vector<uint8_t> unit(data, data + size);
+    for (auto &buffer : pcm_) std::fill(buffer.begin(), buffer.end(), kPattern);
+    void *pcm[2] = {pcm_[0].data(), pcm_[1].data()};
+    void *pcm_end[2] = {nullptr, nullptr};
+    aacd_decode_param param{};
+    aacd_input_stream input{};
+    input.data = unit.data();
+    input.size = static_cast<uint32_t>(unit.size());
+    input.pcm = pcm;
+    input.pcm_capacity = kFrame * sizeof(int16_t);
+    aacd_pcm_output output{};
+    output.pcm_end = pcm_end;
+
+    FrameResult r;
+    r.code = aacd_Decode(&handle_, &param, &input, &r.info, &output);
+    r.error = aacd_GetErrorFactor(&handle_);
+    r.guards_ok = GuardsIntact();
+    r.pcm_untouched = Untouched();
+    if (r.succeeded()) {
+      r.bytes_used = output.bytes_used;
+      r.pcm_bytes = output.pcm_bytes;
+      r.pointers_ok = output.next_data == unit.data() + output.bytes_used &&
+                      pcm_end[0] == pcm_[0].data() + kFrame &&
+                      pcm_end[1] == pcm_[1].data() + kFrame;
+    }
+    return r;
+  }
+
+  const int16_t *pcm(int channel) const { return pcm_[channel].data(); }
+
+ private:
+  bool GuardsIntact() const {
+    for (const auto &buffer : pcm_) {
+      if (std::any_of(buffer.begin() + kFrame, buffer.end(),
+                      [](int16_t s) { return s != kPattern; })) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool Untouched() const {
+    for (const auto &buffer : pcm_) {
+      if (std::any_of(buffer.begin(), buffer.end(),
+                      [](int16_t s) { return s != kPattern; })) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  aacd_init_param param_{};
+  std::unique_ptr<uint8_t[]> instance_;
+  std::unique_ptr<uint8_t[]> work_;
+  aacd_handle handle_{};
+  std::vector<int16_t> pcm_[2] = {std::vector<int16_t>(kFrame + kGuard),
+                                  std::vector<int16_t>(kFrame + kGuard)};
+};
+
+// A whole stream decoded frame after frame on one instance.  Both output
+// channels are kept, 1024 samples per frame; a failed frame leaves zeros.
+struct Decoded {
+  std::vector<FrameResult> results;
+  std::vector<int16_t> pcm[2];
+};
+
+void AppendFrame(const Decoder &decoder, bool succeeded, Decoded *out) {
+  for (int c = 0; c < 2; ++c) {
+    if (succeeded) {
+      out->pcm[c].insert(out->pcm[c].end(), decoder.pcm(c),
+                         decoder.pcm(c) + kFrame);
+    } else {
+      out->pcm[c].insert(out->pcm[c].end(), kFrame, 0);
+    }
+  }
+}
+
+Decoded DecodeFrames(Decoder &decoder, const std::vector<uint8_t> &stream,
+                     const std::vector<adts::Frame> &frames) {
+  Decoded out;
+  for (const adts::Frame &f : frames) {
+    FrameResult r = decoder.Decode(stream.data() + f.offset, f.length);
+    AppendFrame(decoder, r.succeeded(), &out);
+    out.results.push_back(r);
+  }
+  return out;
+}
+
+Decoded DecodeStream(const std::vector<uint8_t> &stream) {
+  Decoder decoder;
+  return DecodeFrames(decoder, stream, adts::SplitStream(stream).frames);
+}
+
+// FNV-1a over the 16-bit little-endian samples of the first `channels`
+// output channels, channel after channel.
+uint64_t PcmChecksum(const Decoded &d, int channels) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int c = 0; c < channels; ++c) {
+    for (int16_t s : d.pcm[c]) {
+      const uint16_t u = static_cast<uint16_t>(s);
+      for (uint8_t byte :
+           {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)}) {
+        h = (h ^ byte) * 0x100000001b3ull;
+      }
+    }
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// Comparison with the reference PCM.
+
+struct SampleDifference {
+  double rms = 0.0;
+  int max = 0;
+  size_t max_at = 0;  // sample index (per channel) of the largest difference
+  int max_channel = 0;
+  std::string worst_frames;  // the frames with the largest differences
+};
+
+// Differences of decoded sample n + offset against reference sample n.
+SampleDifference CompareSamples(const Decoded &d, const Pcm &ref,
+                                size_t offset) {
+  SampleDifference diff;
+  double sum = 0.0;
+  size_t count = 0;
+  const size_t frames = ref.frames();
+  std::vector<int> frame_max(frames / kFrame + 1, 0);
+  for (int c = 0; c < ref.channels; ++c) {
+    for (size_t n = 0; n < frames && n + offset < d.pcm[c].size(); ++n) {
+      const int e = d.pcm[c][n + offset] -
+                    ref.samples[n * static_cast<size_t>(ref.channels) +
+                                static_cast<size_t>(c)];
+      sum += static_cast<double>(e) * e;
+      ++count;
+      const int a = std::abs(e);
+      frame_max[(n + offset) / kFrame] =
+          std::max(frame_max[(n + offset) / kFrame], a);
+      if (a > diff.max) {
+        diff.max = a;
+        diff.max_at = n + offset;
+        diff.max_channel = c;
+      }
+    }
+  }
+  diff.rms = count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+  std::vector<size_t> order(frame_max.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return frame_max[a] > frame_max[b];
+  });
+  std::ostringstream worst;
+  for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i) {
+    worst << " frame " << order[i] << ": " << frame_max[order[i]];
+  }
+  diff.worst_frames = worst.str();
+  return diff;
+}
+
+// Long-window scale factor band edges of the 44.1 and 48 kHz streams.
+constexpr int kBands48k[] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,
+                             40,  48,  56,  64,  72,  80,  88,  96,  108, 120,
+                             132, 144, 160, 176, 196, 216, 240, 264, 292, 320,
+                             352, 384, 416, 448, 480, 512, 544, 576, 608, 640,
+                             672, 704, 736, 768, 800, 832, 864, 896, 928, 1024};
+
+void Fft(std::vector<std::complex<double>> &x) {
+  const size_t n = x.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2.0 * M_PI / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0, 0.0);
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> t = w * x[i + k + len / 2];
+        x[i + k + len / 2] = x[i + k] - t;
+        x[i + k] += t;
+        w *= step;
+      }
+    }
+  }
+}
+
+using Spectrum = std::vector<std::complex<double>>;
+
+// Spectrum of 2048 sine-windowed samples from `start`: 1024 lines spaced
+// like the decoder's long-window spectral lines.
+Spectrum Analyse(const std::vector<int16_t> &x, size_t start) {
+  Spectrum spectrum(2 * kFrame);
+  for (size_t i = 0; i < spectrum.size(); ++i) {
+    const double w =
+        std::sin(M_PI * (static_cast<double>(i) + 0.5) / (2.0 * kFrame));
+    spectrum[i] = w * x[start + i];
+  }
+  Fft(spectrum);
+  return spectrum;
+}
+
+constexpr size_t kBandCount = std::size(kBands48k) - 1;
+
+// Energy of band b in dB; a floor of 1 LSB of white noise keeps near-silent
+// bands meaningful.
+double BandEnergyDb(const Spectrum &s, size_t b) {
+  double e = 0.0;
+  for (int k = kBands48k[b]; k < kBands48k[b + 1]; ++k) {
+    e += std::norm(s[static_cast<size_t>(k)]);
+  }
+  return 10.0 * std::log10(e + kFrame * (kBands48k[b + 1] - kBands48k[b]));
+}
+
+// Inter-channel correlation of each band over a whole stream.
+struct Correlation {
+  std::vector<double> cross = std::vector<double>(kBandCount, 0.0);
+  std::vector<double> left = std::vector<double>(kBandCount, 0.0);
+  std::vector<double> right = std::vector<double>(kBandCount, 0.0);
+  void Add(const Spectrum &l, const Spectrum &r) {
+    for (size_t b = 0; b < kBandCount; ++b) {
+      for (int k = kBands48k[b]; k < kBands48k[b + 1]; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        cross[b] += (l[i] * std::conj(r[i])).real();
+        left[b] += std::norm(l[i]);
+        right[b] += std::norm(r[i]);
+      }
+    }
+  }
+  double Of(size_t b) const {
+    return cross[b] / std::sqrt(left[b] * right[b] + 1.0);
+  }
+};
+
+struct BandDifference {
+  double mean_abs = 0.0;    // dB, over all frames, channels and bands
+  double worst_bias = 0.0;  // dB, largest |mean over frames| of one band
+  size_t worst_band = 0;
+  int worst_channel = 0;
+  double worst_correlation = 0.0;  // largest inter-channel difference
+  size_t worst_correlation_band = 0;
+};
+
+// Band energy differences (decoded minus reference, in dB) per frame and
+// band, over all frames but the first and last, which lack a neighbour.
+// Noise differs frame by frame between decoders, so the mean absolute
+// difference bounds the per-frame spread, and the mean per band catches a
+// band whose noise level is off throughout.  For stereo the correlation
+// between the channels per band tells shared noise from independent noise.
+BandDifference CompareBandEnergies(const Decoded &d, const Pcm &ref,
+                                   size_t offset) {
+  const size_t channels = static_cast<size_t>(ref.channels);
+  std::vector<int16_t> r[2];
+  for (size_t c = 0; c < channels; ++c) {
+    for (size_t n = 0; n < ref.frames(); ++n) {
+      r[c].push_back(ref.samples[n * channels + c]);
+    }
+  }
+  double sum = 0.0;
+  size_t count = 0;
+  std::vector<double> bias[2] = {std::vector<double>(kBandCount, 0.0),
+                                 std::vector<double>(kBandCount, 0.0)};
+  Correlation decoded_corr, reference_corr;
+  size_t frames = 0;
+  for (size_t start = kFrame / 2;
+       start + 2 * kFrame <= r[0].size() &&
+       start + offset + 2 * kFrame <= d.pcm[0].size();
+       start += kFrame, ++frames) {
+    Spectrum a[2], b[2];
+    for (size_t c = 0; c < channels; ++c) {
+      a[c] = Analyse(d.pcm[c], start + offset);
+      b[c] = Analyse(r[c], start);
+      for (size_t band = 0; band < kBandCount; ++band) {
+        const double e = BandEnergyDb(a[c], band) - BandEnergyDb(b[c], band);
+        sum += std::fabs(e);
+        bias[c][band] += e;
+        ++count;
+      }
+    }
+    if (channels == 2) {
+      decoded_corr.Add(a[0], a[1]);
+      reference_corr.Add(b[0], b[1]);
+    }
+  }
+  BandDifference diff;
+  diff.mean_abs = count ? sum / static_cast<double>(count) : 1e9;
+  for (size_t c = 0; c < channels && frames; ++c) {
+    for (size_t band = 0; band < kBandCount; ++band) {
+      const double e = std::fabs(bias[c][band] / static_cast<double>(frames));
+      if (e > diff.worst_bias) {
+        diff.worst_bias = e;
+        diff.worst_band = band;
+        diff.worst_channel = static_cast<int>(c);
+      }
+    }
+  }
+  for (size_t band = 0; channels == 2 && band < kBandCount; ++band) {
+    const double e = std::fabs(decoded_corr.Of(band) - reference_corr.Of(band));
+    if (e > diff.worst_correlation) {
+      diff.worst_correlation = e;
+      diff.worst_correlation_band = band;
+    }
+  }
+  return diff;
+}
+
+// ---------------------------------------------------------------------------
+// The streams.
+
+enum class Reference {
+  kFfmpeg,  // <name>.flac, aligned with the decoder's output
+  kFaad,    // <name>.faad.flac, starts one frame late
+};
+
+enum class Compare {
+  kSamples,     // sample by sample: RMS and largest difference in LSB
+  kBandEnergy,  // noise substitution: band energies per frame, in dB
+};
+
+struct StreamCase {
+  const char *name;  // <name>.aac in tests/streams
+  uint32_t rate;
+  int channels;
+  Reference reference;  // kFf: ffmpeg, kFaad: faad
+  Compare compare;
+  uint64_t checksum;  // FNV-1a of the exact PCM
+};
+
+constexpr Reference kFf = Reference::kFfmpeg;
+constexpr Reference kFaad = Reference::kFaad;
+constexpr Compare kPcm = Compare::kSamples;
+constexpr Compare kBands = Compare::kBandEnergy;
+
+// clang-format off
+const StreamCase kStreams[] = {
+  // Rates and channel counts.
+  {"sine_mono_44100",             44100, 1, kFf,   kPcm,   0xdd578c37ea99d3a8},
+  {"music_stereo_44100",          44100, 2, kFf,   kPcm,   0xdda92d39f37ac629},
+  {"music_stereo_48000",          48000, 2, kFf,   kPcm,   0xeafe14b4d08d3f24},
+  {"music_stereo_96000",          96000, 2, kFf,   kPcm,   0x974d3da88bc29a81},
+  {"music_mono_88200",            88200, 1, kFf,   kPcm,   0x7121e226a44c3490},
+  {"music_stereo_64000",          64000, 2, kFf,   kPcm,   0x8e61c873ba004b81},
+  {"music_mono_32000",            32000, 1, kFf,   kPcm,   0x971dc90d44805b2f},
+  {"music_stereo_24000",          24000, 2, kFf,   kPcm,   0x5a3f3c34d5dbbd20},
+  {"music_stereo_22050",          22050, 2, kFf,   kPcm,   0xc36e9c2ea2d96fb5},
+  {"music_mono_16000",            16000, 1, kFf,   kPcm,   0x9d7980b326c7113a},
+  {"music_mono_12000",            12000, 1, kFf,   kPcm,   0x90a80aef51cdc01c},
+  {"music_stereo_11025",          11025, 2, kFf,   kPcm,   0xda401ed91334f787},
+  {"speech_mono_8000",             8000, 1, kFf,   kPcm,   0xfc66ee8d4dea4537},
+  {"speech_mono_48000",           48000, 1, kFf,   kPcm,   0x22a3a15576c2cda6},
+  {"speech_stereo_48000",         48000, 2, kFf,   kPcm,   0x8916385755bc7f7f},
+  {"loud_mono_44100",             44100, 1, kFf,   kPcm,   0xe8db32761ac44ded},
+  {"rate_switch_tail_48000",      48000, 1, kFf,   kPcm,   0x86fd69c99d043803},
+  // Short windows without and with TNS.
+  {"clicks_mono_44100",           44100, 1, kFf,   kPcm,   0x23d0dcd74c01be13},
+  {"castanet_stereo_44100_notns", 44100, 2, kFf,   kPcm,   0x15589e8d50abe89a},
+  {"castanet_stereo_44100_tns",   44100, 2, kFf,   kPcm,   0x1af6fbb40e127c60},
+  {"speech_tns_mono_44100",       44100, 1, kFf,   kPcm,   0x46fb49e6eb8f3d13},
+  // Stereo tools.
+  {"ms_stereo_44100",             44100, 2, kFf,   kPcm,   0xc571df5ac0b6c2b7},
+  {"is_stereo_48000",             48000, 2, kFf,   kPcm,   0x799303da4310ca32},
+  {"is_ms_all_stereo_44100",      44100, 2, kFaad, kPcm,   0xd25ed793a9042299},
+  // Noise substitution.
+  {"pns_mono_44100",              44100, 1, kFf,   kBands, 0xa119e1282d52227b},
+  {"pns_stereo_48000",            48000, 2, kFf,   kBands, 0x9fca00cd87bb3f17},
+  {"pns_shared_stereo_48000",     48000, 2, kFaad, kBands, 0x2ba6016d2c20658a},
+  // Program configuration element in the first frame.
+  {"pce_stereo_48000",            48000, 2, kFf,   kPcm,   0x6c8f26ed43dd0c75},
+  // gstreamer's voaacenc.
+  {"vo_speech_mono_16000",        16000, 1, kFf,   kPcm,   0xeef6125e4611bf49},
+  {"vo_castanet_stereo_44100",    44100, 2, kFf,   kPcm,   0xf4c9a6661baeab74},
+};
+// clang-format on
+
+void PrintTo(const StreamCase &sc, std::ostream *os) { *os << sc.name; }
+
+// Sample comparison: the references agree with each other to about 0.03
+// LSB RMS; this decoder's transform, whose rotation factors come from
+// single-precision recurrences, adds about 0.06 LSB.  The largest difference
+// is one rounding step (ffmpeg also clips negatives to -32768, this decoder
+// to -32767).
+constexpr double kMaxRmsLsb = 0.15;
+constexpr int kMaxDifferenceLsb = 1;
+// Noise substitution: mean absolute band energy difference per frame,
+// largest mean energy offset of one band, and largest difference of the
+// inter-channel correlation of one band (shared noise correlates near 1,
+// independent noise near 0).
+constexpr double kMaxMeanBandDb = 0.5;
+constexpr double kMaxBandBiasDb = 1.0;
+constexpr double kMaxCorrelationDifference = 0.25;
+
+class StreamTest : public ::testing::TestWithParam<StreamCase> {
+ protected:
+  void SetUp() override {
+    stream_ = ReadFile(StreamPath(std::string(GetParam().name) + ".aac"));
+    ASSERT_FALSE(stream_.empty()) << "missing stream " << GetParam().name;
+  }
+  std::vector<uint8_t> stream_;
+};
+
+TEST_P(StreamTest, DecodesEveryFrameWithItsOwnBytes) {
+  const StreamCase &sc = GetParam();
+  const adts::Split split = adts::SplitStream(stream_);
+  ASSERT_EQ(split.trailing_bytes, 0u);
+  ASSERT_GT(split.frames.size(), 2u);
+  Decoder decoder;
+  for (size_t i = 0; i < split.frames.size(); ++i) {
+    const adts::Frame &f = split.frames[i];
+    const uint8_t *data = stream_.data() + f.offset;
+    const adts::Header h = adts::ParseHeader(data, f.length);
+    const FrameResult r = decoder.Decode(data, f.length);
+    SCOPED_TRACE("frame " + std::to_string(i));
+    if (i < 2) {
+      ASSERT_EQ(r.code, AACD_WARNING);
+      ASSERT_EQ(r.error, AACD_WARN_STARTUP);
+    } else {
+      ASSERT_EQ(r.code, AACD_OK) << "error factor 0x" << std::hex << r.error;
+      ASSERT_EQ(r.error, 0u);
+    }
+    EXPECT_EQ(r.bytes_used, f.length);
+    EXPECT_EQ(r.pcm_bytes, kFrame * sizeof(int16_t));
+    EXPECT_TRUE(r.pointers_ok);
+    EXPECT_TRUE(r.guards_ok);
+    EXPECT_EQ(r.info.sampling_rate, sc.rate);
+    EXPECT_EQ(r.info.output_rate, sc.rate);
+    EXPECT_EQ(r.info.frame_length, kFrame);
+    EXPECT_EQ(r.info.channels, sc.channels);
+    EXPECT_EQ(r.info.output_channels, sc.channels);
+    EXPECT_EQ(r.info.channel_configuration, h.channel_configuration);
+    EXPECT_EQ(r.info.crc_present, h.protection_absent ? 0 : 1);
+    EXPECT_EQ(r.info.dual_mono, 0);
+    // A PCE is adopted only where the stream carries one: channel
+    // configuration 0 announces it in the first frame.
+    EXPECT_EQ(r.info.pce_adopted,
+              i == 0 && h.channel_configuration == 0 ? 1 : 0);
+    if (sc.channels == 1) {
+      const int16_t *silent = decoder.pcm(1);
+      EXPECT_TRUE(std::all_of(silent, silent + kFrame,
+                              [](int16_t s) { return s == 0; }));
+    }
+  }
+}
+
+TEST_P(StreamTest, MatchesReferencePcm) {
+  const StreamCase &sc = GetParam();
+  const bool faad = sc.reference == Reference::kFaad;
+  Pcm ref;
+  ASSERT_TRUE(ReadReference(
+      StreamPath(std::string(sc.name) + (faad ? ".faad.flac" : ".flac")),
+      &ref));
+  // faad skips the first frame; it also writes mono as two equal channels.
+  const size_t offset = faad ? kFrame : 0;
+  ASSERT_TRUE(ref.channels == sc.channels || (faad && ref.channels == 2));
+  ref.channels = std::min(ref.channels, sc.channels);
+  const Decoded d = DecodeStream(stream_);
+  for (const FrameResult &r : d.results) ASSERT_TRUE(r.succeeded());
+  ASSERT_EQ(ref.frames() + offset, d.pcm[0].size());
+
+  if (sc.compare == Compare::kBandEnergy) {
+    const BandDifference diff = CompareBandEnergies(d, ref, offset);
+    std::printf(
+        "%s: band energy difference %.3f dB, worst band bias %.3f dB, "
+        "worst correlation difference %.3f\n",
+        sc.name, diff.mean_abs, diff.worst_bias, diff.worst_correlation);
+    EXPECT_LE(diff.mean_abs, kMaxMeanBandDb);
+    EXPECT_LE(diff.worst_bias, kMaxBandBiasDb)
+        << "band " << diff.worst_band << " channel " << diff.worst_channel;
+    EXPECT_LE(diff.worst_correlation, kMaxCorrelationDifference)
+        << "band " << diff.worst_correlation_band;
+    return;
+  }
+  const SampleDifference diff = CompareSamples(d, ref, offset);
+  std::printf("%s: rms %.4f LSB, max %d LSB\n", sc.name, diff.rms, diff.max);
+  EXPECT_LE(diff.rms, kMaxRmsLsb) << "worst:" << diff.worst_frames;
+  EXPECT_LE(diff.max, kMaxDifferenceLsb)
+      << "at frame " << diff.max_at / kFrame << " sample "
+      << diff.max_at % kFrame << " channel " << diff.max_channel
+      << "; worst:" << diff.worst_frames;
+}
+
+// The exact output, so that a change that moves a rounding anywhere in the
+// decoder is noticed even when it stays within the reference tolerance.
+TEST_P(StreamTest, PcmChecksumIsUnchanged) {
+  const StreamCase &sc = GetParam();
+  const Decoded d = DecodeStream(stream_);
+  for (const FrameResult &r : d.results) ASSERT_TRUE(r.succeeded());
+  const uint64_t sum = PcmChecksum(d, sc.channels);
+  EXPECT_EQ(sum, sc.checksum) << sc.name << ": checksum 0x" << std::hex << sum;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
+                         [](const auto &info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Input the decoder must refuse or survive.
+
+std::vector<uint8_t> LoadStream(const char *name) {
+  return ReadFile(StreamPath(std::string(name) + ".aac"));
+}
+
+// A frame cut short fails with 0x100 without touching the PCM buffers or
+// the decoder's history: the frames before it are unaffected and the whole
+// frame handed in afterwards decodes exactly as in an uncut stream.
+TEST(StreamErrors, TruncatedLastFrameFailsAndKeepsHistory) {
+  const std::vector<uint8_t> stream = LoadStream("music_stereo_44100");
+  const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
+  ASSERT_GT(frames.size(), 3u);
+  const Decoded full = DecodeStream(stream);
+  const adts::Frame last = frames.back();
+  const std::vector<adts::Frame> head(frames.begin(), frames.end() - 1);
+  const size_t at = head.size() * kFrame;
+
+  const size_t cut_sizes[] = {last.length - 1, last.length / 2,
+                              adts::kHeaderBytes + 2};
+  for (size_t size : cut_sizes) {
+    SCOPED_TRACE("cut to " + std::to_string(size) + " of " +
+                 std::to_string(last.length) + " bytes");
+    Decoder decoder;
+    const Decoded partial = DecodeFrames(decoder, stream, head);
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_TRUE(std::equal(partial.pcm[c].begin(), partial.pcm[c].end(),
+                             full.pcm[c].begin()));
+    }
+    const FrameResult cut = decoder.Decode(stream.data() + last.offset, size);
+    EXPECT_EQ(cut.code, AACD_ERROR);
+    EXPECT_EQ(cut.error, AACD_ERR_INPUT_EXHAUSTED);
+    EXPECT_TRUE(cut.pcm_untouched);
+
+    const FrameResult whole =
+        decoder.Decode(stream.data() + last.offset, last.length);
+    ASSERT_EQ(whole.code, AACD_OK);
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_TRUE(std::equal(decoder.pcm(c), decoder.pcm(c) + kFrame,
+                             full.pcm[c].begin() + static_cast<long>(at)));
+    }
+  }
+}
+
+// Profiles other than Low Complexity and the 7350 Hz rate index are refused
+// in the header, for every frame, with the PCM buffers left alone.
+TEST(StreamErrors, RefusesOtherProfilesAndRates) {
+  for (const char *name :
+       {"main_profile_44100", "ltp_profile_44100", "rate_7350"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = LoadStream(name);
+    const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
+    ASSERT_FALSE(frames.empty());
+    Decoder decoder;
+    for (const adts::Frame &f : frames) {
+      const FrameResult r = decoder.Decode(stream.data() + f.offset, f.length);
+      EXPECT_EQ(r.code, AACD_ERROR);
+      EXPECT_EQ(r.error, AACD_ERR_HEADER);
+      EXPECT_TRUE(r.pcm_untouched);
+    }
+  }
+}
+
+// Once a frame has been completed the rate is fixed: every 48000 Hz frame
+// after the 44100 Hz part fails until re-initialisation, after which the
+// 48000 Hz part decodes as it does on its own.
+TEST(StreamErrors, RateChangeFailsUntilReinitialised) {
+  const std::vector<uint8_t> stream = LoadStream("rate_switch_44100_48000");
+  const std::vector<uint8_t> tail = LoadStream("rate_switch_tail_48000");
+  const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
+  std::vector<adts::Frame> part44, part48;
+  for (const adts::Frame &f : frames) {
+    const adts::Header h =
+        adts::ParseHeader(stream.data() + f.offset, f.length);
+    (h.rate_index == 4 ? part44 : part48).push_back(f);
+  }
+  ASSERT_FALSE(part44.empty());
+  ASSERT_EQ(part48.size(), adts::SplitStream(tail).frames.size());
+  ASSERT_EQ(part48.front().offset, part44.back().offset + part44.back().length);
+
+  Decoder decoder;
+  for (const FrameResult &r : DecodeFrames(decoder, stream, part44).results) {
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.info.sampling_rate, 44100u);
+  }
+  for (const adts::Frame &f : part48) {
+    const FrameResult r = decoder.Decode(stream.data() + f.offset, f.length);
+    EXPECT_EQ(r.code, AACD_ERROR);
+    EXPECT_EQ(r.error, AACD_ERR_RATE_CHANGED);
+    EXPECT_TRUE(r.pcm_untouched);
+  }
+  ASSERT_EQ(decoder.Init(), AACD_OK);
+  const Decoded after = DecodeFrames(decoder, stream, part48);
+  const Decoded alone = DecodeStream(tail);
+  for (const FrameResult &r : after.results) {
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.info.sampling_rate, 48000u);
+  }
+  EXPECT_EQ(after.pcm[0], alone.pcm[0]);
+}
+
+// Deterministic pseudo-random numbers for the corruption test.
+struct Lcg {
+  uint64_t state;
+  uint32_t Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  size_t Below(size_t n) { return n ? Next() % n : 0; }
+};
+
+enum class Damage { kFlipOneBit, kFlipBytes, kOverwriteRun, kCutShort };
+
+std::vector<uint8_t> Corrupt(const uint8_t *data, size_t size, Damage damage,
+                             Lcg &rng) {
+  std::vector<uint8_t> unit(data, data + size);
+  switch (damage) {
+    case Damage::kFlipOneBit:
+      unit[rng.Below(size)] ^= static_cast<uint8_t>(1u << rng.Below(8));
+      break;
+    case Damage::kFlipBytes:
+      for (int i = 0; i < 8; ++i) {
+        const size_t at =
+            adts::kHeaderBytes + rng.Below(size - adts::kHeaderBytes);
+        unit[at] ^= static_cast<uint8_t>(1 + rng.Below(255));
+      }
+      break;
+    case Damage::kOverwriteRun: {
+      const size_t at =
+          adts::kHeaderBytes + rng.Below(size - adts::kHeaderBytes);
+      const size_t run = std::min(size - at, 1 + rng.Below(32));
+      for (size_t i = 0; i < run; ++i) {
+        unit[at + i] = static_cast<uint8_t>(rng.Next());
+      }
+      break;
+    }
+    case Damage::kCutShort:
+      unit.resize(1 + rng.Below(size - 1));
+      break;
+  }
+  return unit;
+}
+
+// Damaged frames either fail or decode, never crash, never write past the
+// PCM buffers, never claim more bytes than they were given, and never leave
+// the PCM buffers written on failure.  Re-initialisation then restores the
+// exact output of a fresh instance.
+TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
+  const char *names[] = {"music_stereo_44100",        "clicks_mono_44100",
+                         "castanet_stereo_44100_tns", "is_stereo_48000",
+                         "pns_stereo_48000",          "pce_stereo_48000",
+                         "vo_castanet_stereo_44100"};
+  const Damage damages[] = {Damage::kFlipOneBit, Damage::kFlipBytes,
+                            Damage::kOverwriteRun, Damage::kCutShort};
+  Lcg rng{12345};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = LoadStream(name);
+    const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
+    ASSERT_FALSE(frames.empty());
+    Decoder decoder;
+    int failed = 0, decoded = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (Damage damage : damages) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+          const adts::Frame &f = frames[i];
+          const std::vector<uint8_t> unit =
+              Corrupt(stream.data() + f.offset, f.length, damage, rng);
+          const FrameResult r = decoder.Decode(unit.data(), unit.size());
+          ASSERT_TRUE(r.code == AACD_OK || r.code == AACD_ERROR ||
+                      r.code == AACD_WARNING)
+              << "frame " << i << " result " << r.code;
+          ASSERT_TRUE(r.guards_ok) << "frame " << i;
+          if (r.succeeded()) {
+            ++decoded;
+            ASSERT_LE(r.bytes_used, unit.size()) << "frame " << i;
+            ASSERT_TRUE(r.pointers_ok) << "frame " << i;
+          } else {
+            ++failed;
+            ASSERT_TRUE(r.pcm_untouched) << "frame " << i;
+          }
+        }
+      }
+    }
+    std::printf("%s: %d damaged frames failed, %d decoded\n", name, failed,
+                decoded);
+    ASSERT_EQ(decoder.Init(), AACD_OK);
+    const Decoded clean = DecodeFrames(decoder, stream, frames);
+    EXPECT_EQ(PcmChecksum(clean, 2), PcmChecksum(DecodeStream(stream), 2));
+  }
+}
+
+}  // namespace
