@@ -571,6 +571,12 @@ int Main(int argc, char** argv) {
                  "standard output or name a file with -o\n");
     return kExitFatal;
   }
+  if (options.input == "-" && isatty(0)) {
+    std::fprintf(stderr,
+                 "aacdec: standard input is a terminal: pipe a stream in or "
+                 "name a file\n");
+    return kExitFatal;
+  }
   InstallSignalHandlers();
   Decoding decoding(options);
   return decoding.Run();

@@ -109,7 +109,8 @@ bool AdtsFramer::RepeatsLastHeader(const AdtsHeader& header) const {
          header.protection_absent == last.protection_absent &&
          header.profile == last.profile &&
          header.sampling_frequency_index == last.sampling_frequency_index &&
-         header.channel_configuration == last.channel_configuration;
+         header.channel_configuration == last.channel_configuration &&
+         header.raw_data_blocks == last.raw_data_blocks;
 }
 
 AdtsFramer::Status AdtsFramer::Deliver(const AdtsHeader& header,

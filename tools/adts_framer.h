@@ -8,8 +8,9 @@
 // well formed.  After garbage, or after the caller rejected a frame, it
 // searches byte by byte for a plausible header: one whose frame length leads
 // to another syncword or exactly to the end of the input, or one that repeats
-// the fixed header (ID, profile, rate, channels, protection) of the last
-// frame used, which finds a good frame even when garbage follows it too.
+// the fixed header (ID, profile, rate, channels, protection) and block count
+// of the last frame used, which finds a good frame even when garbage follows
+// it too.
 // This keeps a false syncword in garbage or inside damaged frame data from
 // being taken for a frame, so garbage before, between or after frames costs
 // only the frames it damaged.
