@@ -63,12 +63,12 @@ class Reporter {
   Reporter(std::string input, bool quiet)
       : input_(std::move(input)), quiet_(quiet) {}
 
-  void Fatal(const std::string& subject, const std::string& reason) const {
+  void Error(const std::string& subject, const std::string& reason) const {
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
-  void Fatal(const std::string& reason) const { Fatal(input_, reason); }
+  void Error(const std::string& reason) const { Error(input_, reason); }
   void Warn(const std::string& reason) const {
-    if (!quiet_) Fatal(reason);
+    if (!quiet_) Error(reason);
   }
   bool quiet() const { return quiet_; }
 
@@ -224,14 +224,14 @@ bool Decoding::OpenInput() {
   } else {
     input_fd_ = open(options_.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (input_fd_ < 0) {
-      reporter_.Fatal(std::string("cannot open: ") + std::strerror(errno));
+      reporter_.Error(std::string("cannot open: ") + std::strerror(errno));
       return false;
     }
   }
   struct stat st;
   if (fstat(input_fd_, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      reporter_.Fatal("is a directory");
+      reporter_.Error("is a directory");
       return false;
     }
     if (S_ISREG(st.st_mode)) input_size_ = static_cast<uint64_t>(st.st_size);
@@ -249,7 +249,7 @@ bool Decoding::OpenOutput(const aacd_stream_info& info) {
   std::string error;
   writer_ = OpenPcmWriter(spec_, &error);
   if (!writer_) {
-    reporter_.Fatal(OutputName(spec_.path), error);
+    reporter_.Error(OutputName(spec_.path), error);
     return false;
   }
   return true;
@@ -278,7 +278,7 @@ bool Decoding::WriteFrame(const void* const planar[2]) {
   }
   std::string error;
   if (!writer_->Write(out, kSamplesPerFrame, &error)) {
-    reporter_.Fatal(OutputName(spec_.path), error);
+    reporter_.Error(OutputName(spec_.path), error);
     return false;
   }
   return true;
@@ -307,7 +307,7 @@ bool Decoding::SaveDataStreams(const DecodedFrame& decoded) {
     std::string subject;
     std::string error;
     if (!dse_.Save(tag, decoder_.data_stream(i), length, &subject, &error)) {
-      reporter_.Fatal(subject, error);
+      reporter_.Error(subject, error);
       return false;
     }
   }
@@ -434,31 +434,31 @@ void Decoding::PrintSummary(const AdtsFramer& framer) const {
   if (options_.conceal && counts_.failed > 0 && !options_.info) {
     line += " (lost frames replaced by silence)";
   }
-  reporter_.Fatal(line);
+  reporter_.Warn(line);
 }
 
 int Decoding::Finish(AdtsFramer* framer) {
   if (counts_.decoded == 0) {
     if (counts_.frames_found == 0) {
-      reporter_.Fatal(framer->bytes_read() == 0
+      reporter_.Error(framer->bytes_read() == 0
                           ? "empty input"
                           : "not an ADTS stream (no AAC frame header found)");
     } else {
-      reporter_.Fatal(counts_.first_failure);
+      reporter_.Error(counts_.first_failure);
     }
     return kExitFatal;
   }
   if (writer_) {
     std::string error;
     if (!writer_->Finish(&error)) {
-      reporter_.Fatal(OutputName(spec_.path), error);
+      reporter_.Error(OutputName(spec_.path), error);
       return kExitFatal;
     }
   }
   std::string subject;
   std::string error;
   if (!dse_.Commit(&subject, &error)) {
-    reporter_.Fatal(subject, error);
+    reporter_.Error(subject, error);
     return kExitFatal;
   }
   if (options_.info) PrintInfo();
@@ -478,7 +478,7 @@ int Decoding::Run() {
   settings.collect_data_streams = options_.info || !options_.dse_dir.empty();
   std::string error;
   if (!decoder_.Init(settings, &error)) {
-    reporter_.Fatal(error);
+    reporter_.Error(error);
     return kExitFatal;
   }
   const int fd = input_fd_;
@@ -503,7 +503,7 @@ int Decoding::Run() {
     if (status == AdtsFramer::Status::kReadError) {
       if (g_interrupted) break;
       progress.Clear();
-      reporter_.Fatal(std::string("cannot read: ") + std::strerror(read_errno));
+      reporter_.Error(std::string("cannot read: ") + std::strerror(read_errno));
       return kExitFatal;
     }
     ++counts_.frames_found;
@@ -537,7 +537,7 @@ int Decoding::Run() {
   }
   progress.Clear();
   if (g_interrupted) {
-    reporter_.Fatal("interrupted");
+    reporter_.Error("interrupted");
     return 128 + static_cast<int>(g_interrupted);
   }
   return Finish(&framer);

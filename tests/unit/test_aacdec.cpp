@@ -216,12 +216,15 @@ void PutPce(BitWriter* w) {
   w->put(0, 8);  // no comment
 }
 
-Bytes AdtsFrame(const std::vector<Element>& elements) {
+// An MPEG-4 ADTS frame at 48 kHz; with `bad_crc` it carries a crc_check
+// that cannot match.
+Bytes AdtsFrame(const std::vector<Element>& elements, bool bad_crc = false) {
   BitWriter w;
-  w.put(0xFFF, 12).put(0, 1).put(0, 2).put(1, 1);       // MPEG-4, no CRC
+  w.put(0xFFF, 12).put(0, 1).put(0, 2).put(bad_crc ? 0 : 1, 1);
   w.put(1, 2).put(3, 4).put(0, 1).put(1, 3).put(0, 4);  // LC, 48 kHz
   const size_t length_bit = w.bit_count();
   w.put(0, 13).put(0x7FF, 11).put(0, 2);
+  if (bad_crc) w.put(0xDEAD, 16);
   for (const Element& e : elements) {
     if (e.kind == Element::kSce) PutSilentSce(&w, e.tag);
     if (e.kind == Element::kDse) PutDse(&w, e.tag, e.data);
@@ -528,9 +531,12 @@ TEST_F(AacdecTest, InfoDescribesTheStream) {
   const Bytes dual =
       AdtsFrame({{Element::kSce, 2, {}}, {Element::kSce, 5, {}}});
   WriteFile(Path("dual.aac"), Repeat(dual, 4));
+  WriteFile(Path("crc.aac"),
+            Repeat(AdtsFrame({{Element::kSce, 0, {}}}, true), 3));
   struct Case {
     std::string input;
     std::vector<std::string> lines;
+    int exit_code = 0;
   };
   const Case cases[] = {
       {kStereo,
@@ -548,18 +554,24 @@ TEST_F(AacdecTest, InfoDescribesTheStream) {
         "Frames:             10 decoded, 0 failed",
         "Duration:           0.213 s"}},
       {"dual.aac", {"Channels:           2 (dual mono, tags 2 and 5)"}},
+      {"crc.aac",
+       {"CRC:                present, 3 mismatch(es)",
+        "Frames:             3 decoded, 0 failed"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const ToolResult r = Run("--info '" + c.input + "'");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const ToolResult r = Run("--info -q '" + c.input + "'");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.err, "");
     for (const std::string& line : c.lines) {
       EXPECT_NE(r.out.find(line + "\n"), std::string::npos)
           << "missing \"" << line << "\" in\n"
           << r.out;
     }
   }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"dual.aac", "pce.aac"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"crc.aac", "dual.aac", "pce.aac"}));
 }
 
 TEST_F(AacdecTest, DataStreamsAreSavedPerTag) {
