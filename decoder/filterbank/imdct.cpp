@@ -58,111 +58,192 @@ constexpr RotationSeeds kLongSeeds = {0x1.ffff62p-1f, 0x1.921f8cp-9f,
 constexpr RotationSeeds kShortSeeds = {0x1.ffd886p-1f, 0x1.92156p-6f,
                                        0x1.ffff62p-1f, 0x1.921f8cp-9f};
 
-// Bit reversal of 9-bit indices; a 6-bit index i reverses to
-// kBitReverse9[i] >> 3.
-constexpr std::array<uint16_t, kMaxFftPoints> MakeBitReverse9() {
-  std::array<uint16_t, kMaxFftPoints> table{};
-  for (int i = 0; i < kMaxFftPoints; ++i) {
-    int reversed = 0;
-    for (int bit = 0; bit < kMaxFftStages; ++bit) {
-      reversed |= ((i >> bit) & 1) << (kMaxFftStages - 1 - bit);
+constexpr int kRows = 8;  // rows of the layout of the first three FFT stages
+
+// Where the pre-rotation stores Z[i]: at the bit-reversed index q (the input
+// order of a decimation-in-time FFT), in the "row layout" of the first three
+// stages, which puts point q at (q mod 8) * M/8 + q / 8.  Those stages pair
+// points that differ only in the low three bits of q, so in this layout each
+// of their butterfly groups is a run of M/8 contiguous values.
+template <int kPoints>
+constexpr std::array<uint16_t, kPoints> MakeScatter() {
+  int bits = 0;
+  while ((1 << bits) < kPoints) ++bits;
+  std::array<uint16_t, kPoints> table{};
+  for (int i = 0; i < kPoints; ++i) {
+    int q = 0;
+    for (int bit = 0; bit < bits; ++bit) {
+      q |= ((i >> bit) & 1) << (bits - 1 - bit);
     }
-    table[i] = static_cast<uint16_t>(reversed);
+    table[i] =
+        static_cast<uint16_t>((q % kRows) * (kPoints / kRows) + q / kRows);
   }
   return table;
 }
-constexpr std::array<uint16_t, kMaxFftPoints> kBitReverse9 = MakeBitReverse9();
+constexpr std::array<uint16_t, kLongN / 4> kScatterLong =
+    MakeScatter<kLongN / 4>();
+constexpr std::array<uint16_t, kShortN / 4> kScatterShort =
+    MakeScatter<kShortN / 4>();
 
-// The FFT scratch holds the real parts of the M points followed by their
-// imaginary parts (512 + 512 floats for the long block), so that the
-// butterflies of a stage run over contiguous arrays.
-struct FftScratch {
+// Complex values as separate real and imaginary arrays, so that butterflies
+// run over contiguous floats.
+struct Complex {
   float *re;
   float *im;
 };
 
-// Rotation factors (c, s) for i = 0 .. count-1: start at the seed, then
-// c' = c1 c - s1 s, s' = c1 s + s1 c, each one fused product.
-void FillRotation(const RotationSeeds &seeds, int count, float *rot_cos,
-                  float *rot_sin) {
+// The factors of one block length, all from the recurrences: the pre- and
+// post-rotation sequence (c_i, s_i), i < M, and the FFT twiddles, those of
+// the stage with half-span h at tw[h .. 2h-1] (w_0 .. w_{h-1}).
+struct Factors {
+  float rot_cos[kMaxFftPoints];
+  float rot_sin[kMaxFftPoints];
+  float tw_re[kMaxFftPoints];
+  float tw_im[kMaxFftPoints];
+};
+
+// Rotation sequence: start at the seed, then c' = c1 c - s1 s,
+// s' = c1 s + s1 c, the first product fused with the rounded second one.
+inline void RotationStep(const RotationSeeds &seeds, float &c, float &s) {
+  const float next_c = std::fmaf(seeds.step_cos, c, -(seeds.step_sin * s));
+  const float next_s = std::fmaf(seeds.step_cos, s, seeds.step_sin * c);
+  c = next_c;
+  s = next_s;
+}
+
+// Twiddles of the stage with half-span h: w_0 = 1, w_{m+1} = w_m (C + j S),
+// (C, S) = (cos(pi/h), sin(pi/h)) from the stage tables, that is
+// re' = re C - im S and im' = S re + im C, again the first product fused.
+struct TwiddleCursor {
+  int h;
+  int m;
+  float re;
+  float im;
+  float big_c;
+  float big_s;
+};
+
+TwiddleCursor StartStage(int h) {
+  int stage = 0;
+  while ((1 << stage) < h) ++stage;
+  const float big_s = stage == 0 ? 0.0f : kStageSin[stage - 1];
+  return {h, 0, 1.0f, 0.0f, kStageCos[stage], big_s};
+}
+
+inline void EmitTwiddle(TwiddleCursor &t, Factors *f) {
+  f->tw_re[t.h + t.m] = t.re;
+  f->tw_im[t.h + t.m] = t.im;
+  const float next_re = std::fmaf(t.re, t.big_c, -(t.im * t.big_s));
+  const float next_im = std::fmaf(t.big_s, t.re, t.im * t.big_c);
+  t.re = next_re;
+  t.im = next_im;
+  ++t.m;
+}
+
+// Each recurrence is a chain of dependent steps.  Three chains advance side
+// by side so that the processor overlaps their latencies: the rotation
+// sequence (M steps), the last stage's twiddles (M/2) and the twiddles of
+// all earlier stages, one stage after another (M/2 - 1).
+void ComputeFactors(const RotationSeeds &seeds, int points, Factors *f) {
+  const int last = points / 2;
   float c = seeds.start_cos;
   float s = seeds.start_sin;
-  for (int i = 0; i < count; ++i) {
-    rot_cos[i] = c;
-    rot_sin[i] = s;
-    const float next_c = std::fmaf(seeds.step_cos, c, -(seeds.step_sin * s));
-    const float next_s = std::fmaf(seeds.step_cos, s, seeds.step_sin * c);
-    c = next_c;
-    s = next_s;
+  TwiddleCursor big = StartStage(last);
+  TwiddleCursor small = StartStage(1);
+  for (int i = 0; i < points; ++i) {
+    f->rot_cos[i] = c;
+    f->rot_sin[i] = s;
+    RotationStep(seeds, c, s);
+    if (i < last) EmitTwiddle(big, f);
+    if (small.h < last) {
+      EmitTwiddle(small, f);
+      if (small.m == small.h) small = StartStage(2 * small.h);
+    }
   }
 }
 
-// Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), stored at the bit-reversed
-// position so that the FFT stages can follow directly.
-void PreRotate(const float *spectrum, int n, const float *rot_cos,
-               const float *rot_sin, FftScratch z) {
+// Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), scattered into the row
+// layout in bit-reversed order.
+void PreRotate(const float *spectrum, int n, const Factors &f, Complex rows) {
   const int points = n / 4;
-  const int reverse_shift = n == kLongN ? 0 : 3;
+  const uint16_t *scatter =
+      n == kLongN ? kScatterLong.data() : kScatterShort.data();
   for (int i = 0; i < points; ++i) {
     const float a = -spectrum[2 * i];
     const float b = spectrum[n / 2 - 1 - 2 * i];
-    const float c = rot_cos[i];
-    const float s = rot_sin[i];
-    const int dst = kBitReverse9[i] >> reverse_shift;
-    z.re[dst] = std::fmaf(a, c, -(b * s));
-    z.im[dst] = std::fmaf(b, c, a * s);
+    const float c = f.rot_cos[i];
+    const float s = f.rot_sin[i];
+    rows.re[scatter[i]] = std::fmaf(a, c, -(b * s));
+    rows.im[scatter[i]] = std::fmaf(b, c, a * s);
   }
 }
 
-// Twiddles w_m, m = 0 .. h-1, of one stage: w_0 = 1,
-// w_{m+1} = w_m (C + j S).
-void FillTwiddles(int half_span, float stage_cos, float stage_sin, float *w_re,
-                  float *w_im) {
-  w_re[0] = 1.0f;
-  w_im[0] = 0.0f;
-  for (int m = 1; m < half_span; ++m) {
-    const float re = w_re[m - 1];
-    const float im = w_im[m - 1];
-    w_re[m] = std::fmaf(re, stage_cos, -(im * stage_sin));
-    w_im[m] = std::fmaf(stage_sin, re, im * stage_cos);
+// One butterfly: T = w b, then b = a - T and a = a + T, with
+// T.re = b.re w.re - b.im w.im (two rounded products) and
+// T.im = b.im w.re + b.re w.im (one fused product).
+inline void Butterfly(float &a_re, float &a_im, float &b_re, float &b_im,
+                      float w_re, float w_im) {
+  const float t_re = b_re * w_re - b_im * w_im;
+  const float t_im = std::fmaf(b_im, w_re, b_re * w_im);
+  b_re = a_re - t_re;
+  b_im = a_im - t_im;
+  a_re = a_re + t_re;
+  a_im = a_im + t_im;
+}
+
+// `count` butterflies between two runs that do not overlap, with twiddles
+// w_re[m], w_im[m] (stride 1) or one twiddle for all (stride 0).  Kept out
+// of line so that the compiler relies on the restrict qualifiers and emits
+// only the vector loop.
+__attribute__((noinline)) void RunButterflies(
+    int count, const float *__restrict w_re, const float *__restrict w_im,
+    int w_stride, float *__restrict top_re, float *__restrict top_im,
+    float *__restrict bot_re, float *__restrict bot_im) {
+  for (int m = 0; m < count; ++m) {
+    Butterfly(top_re[m], top_im[m], bot_re[m], bot_im[m], w_re[m * w_stride],
+              w_im[m * w_stride]);
   }
 }
 
-// Radix-2 decimation-in-time butterflies over bit-reversed input, positive
-// exponent, no normalisation.  Each stage's butterflies are independent, so
-// they run block by block (contiguous m) rather than twiddle by twiddle; the
-// values are the same.
-void FftStages(int points, FftScratch z) {
-  float w_re[kMaxFftPoints / 2];
-  float w_im[kMaxFftPoints / 2];
-  int stage = 0;
-  for (int h = 1; h < points; h *= 2, ++stage) {
-    const float stage_sin = stage == 0 ? 0.0f : kStageSin[stage - 1];
-    FillTwiddles(h, kStageCos[stage], stage_sin, w_re, w_im);
+// FFT stages h = 1, 2, 4 in the row layout: the pair (q, q + h) of stage h
+// is row q mod 8 with row q mod 8 + h, column q / 8, twiddle w_(q mod h).
+void FirstStages(int points, const Factors &f, Complex rows) {
+  const int width = points / kRows;
+  for (int h = 1; h < kRows; h *= 2) {
+    for (int row = 0; row < kRows; ++row) {
+      if (row & h) continue;
+      const int tw = h + (row & (h - 1));
+      RunButterflies(width, &f.tw_re[tw], &f.tw_im[tw], 0,
+                     rows.re + row * width, rows.im + row * width,
+                     rows.re + (row + h) * width, rows.im + (row + h) * width);
+    }
+  }
+}
+
+// Row layout to natural order: point q = 8 column + row.
+void RowsToPoints(int points, Complex rows, Complex z) {
+  const int width = points / kRows;
+  for (int column = 0; column < width; ++column) {
+    for (int row = 0; row < kRows; ++row) {
+      z.re[kRows * column + row] = rows.re[row * width + column];
+      z.im[kRows * column + row] = rows.im[row * width + column];
+    }
+  }
+}
+
+// Remaining stages h = 8 .. M/2 in natural order, block by block.
+void LaterStages(int points, const Factors &f, Complex z) {
+  for (int h = kRows; h < points; h *= 2) {
     for (int block = 0; block < points; block += 2 * h) {
-      float *top_re = z.re + block;
-      float *top_im = z.im + block;
-      float *bot_re = top_re + h;
-      float *bot_im = top_im + h;
-      for (int m = 0; m < h; ++m) {
-        const float xr = bot_re[m];
-        const float xi = bot_im[m];
-        // T.re: two separately rounded products; T.im: one fused product.
-        const float t_re = xr * w_re[m] - xi * w_im[m];
-        const float t_im = std::fmaf(xi, w_re[m], xr * w_im[m]);
-        bot_re[m] = top_re[m] - t_re;
-        bot_im[m] = top_im[m] - t_im;
-        top_re[m] = top_re[m] + t_re;
-        top_im[m] = top_im[m] + t_im;
-      }
+      RunButterflies(h, f.tw_re + h, f.tw_im + h, 1, z.re + block, z.im + block,
+                     z.re + block + h, z.im + block + h);
     }
   }
 }
 
 // Post-rotation by the same factors, scaling by 2/N, and unfolding of the
 // N/4 complex values into the N time samples (each written once).
-void PostRotateUnfold(FftScratch z, int n, const float *rot_cos,
-                      const float *rot_sin, float *x) {
+void PostRotateUnfold(Complex z, int n, const Factors &f, float *x) {
   const float scale = 2.0f / static_cast<float>(n);
   const int eighth = n / 8;
   const int quarter = n / 4;
@@ -170,8 +251,10 @@ void PostRotateUnfold(FftScratch z, int n, const float *rot_cos,
   for (int k = 0; k < eighth; ++k) {
     const float re = z.re[k];
     const float im = z.im[k];
-    const float y_re = std::fmaf(re, rot_cos[k], -(im * rot_sin[k])) * scale;
-    const float y_im = std::fmaf(im, rot_cos[k], re * rot_sin[k]) * scale;
+    const float c = f.rot_cos[k];
+    const float s = f.rot_sin[k];
+    const float y_re = std::fmaf(re, c, -(im * s)) * scale;
+    const float y_im = std::fmaf(im, c, re * s) * scale;
     x[quarter - 1 - 2 * k] = -y_im;
     x[quarter + 2 * k] = y_im;
     x[3 * quarter - 1 - 2 * k] = y_re;
@@ -180,8 +263,8 @@ void PostRotateUnfold(FftScratch z, int n, const float *rot_cos,
   for (int k = 0; k < eighth; ++k) {
     const float re = z.re[eighth + k];
     const float im = z.im[eighth + k];
-    const float c = rot_cos[eighth + k];
-    const float s = rot_sin[eighth + k];
+    const float c = f.rot_cos[eighth + k];
+    const float s = f.rot_sin[eighth + k];
     const float y_re = std::fmaf(re, c, -(im * s)) * scale;
     const float y_im = std::fmaf(im, c, re * s) * scale;
     x[2 * k] = -y_re;
@@ -200,16 +283,22 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
   const RotationSeeds &seeds = N == kLongN ? kLongSeeds : kShortSeeds;
   const int points = N / 4;
 
-  FftScratch z;
-  z.re = state->work + AACD_WORK_FFT;
-  z.im = z.re + kMaxFftPoints;
+  // Radix-2 decimation-in-time FFT of M points, positive exponent, no
+  // normalisation.  The butterflies of a stage are independent, so they may
+  // run in any order and layout with the same values: the first three
+  // stages in the row layout on the stack, the others in natural order in
+  // the work memory's FFT scratch.
+  float rows_re[kMaxFftPoints];
+  float rows_im[kMaxFftPoints];
+  const Complex rows = {rows_re, rows_im};
+  const Complex z = {state->work + AACD_WORK_FFT,
+                     state->work + AACD_WORK_FFT + kMaxFftPoints};
 
-  // The pre- and post-rotation use the same factor sequence.
-  float rot_cos[kMaxFftPoints];
-  float rot_sin[kMaxFftPoints];
-  FillRotation(seeds, points, rot_cos, rot_sin);
-
-  PreRotate(data, N, rot_cos, rot_sin, z);
-  FftStages(points, z);
-  PostRotateUnfold(z, N, rot_cos, rot_sin, data);
+  Factors factors;
+  ComputeFactors(seeds, points, &factors);
+  PreRotate(data, N, factors, rows);
+  FirstStages(points, factors, rows);
+  RowsToPoints(points, rows, z);
+  LaterStages(points, factors, z);
+  PostRotateUnfold(z, N, factors, data);
 }
