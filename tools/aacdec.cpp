@@ -212,7 +212,7 @@ class Decoding {
   int input_fd_ = -1;
   uint64_t input_size_ = 0;
   std::unique_ptr<PcmWriter> writer_;
-  OutputSpec spec_;
+  OutputTarget target_;
   std::vector<int32_t> interleaved_;
   StreamSummary summary_;
   Counts counts_;
@@ -240,16 +240,16 @@ bool Decoding::OpenInput() {
 }
 
 bool Decoding::OpenOutput(const aacd_stream_info& info) {
-  spec_.path = options_.output;
-  spec_.format = options_.format;
-  spec_.bits = options_.bits;
-  spec_.sampling_rate = static_cast<int>(info.sampling_rate);
-  spec_.channels = info.channels == 1 ? 1 : 2;
+  target_.path = options_.output;
+  target_.format = options_.format;
+  target_.bits = options_.bits;
+  target_.sampling_rate = static_cast<int>(info.sampling_rate);
+  target_.channels = info.channels == 1 ? 1 : 2;
   interleaved_.assign(kSamplesPerFrame * 2, 0);
   std::string error;
-  writer_ = OpenPcmWriter(spec_, &error);
+  writer_ = OpenPcmWriter(target_, &error);
   if (!writer_) {
-    reporter_.Error(OutputName(spec_.path), error);
+    reporter_.Error(OutputName(target_.path), error);
     return false;
   }
   return true;
@@ -271,14 +271,14 @@ void Interleave(const void* const planar[2], int channels, Sample* out) {
 
 bool Decoding::WriteFrame(const void* const planar[2]) {
   void* out = interleaved_.data();
-  if (spec_.bits == 16) {
-    Interleave(planar, spec_.channels, static_cast<int16_t*>(out));
+  if (target_.bits == 16) {
+    Interleave(planar, target_.channels, static_cast<int16_t*>(out));
   } else {
-    Interleave(planar, spec_.channels, static_cast<int32_t*>(out));
+    Interleave(planar, target_.channels, static_cast<int32_t*>(out));
   }
   std::string error;
   if (!writer_->Write(out, kSamplesPerFrame, &error)) {
-    reporter_.Error(OutputName(spec_.path), error);
+    reporter_.Error(OutputName(target_.path), error);
     return false;
   }
   return true;
@@ -451,7 +451,7 @@ int Decoding::Finish(AdtsFramer* framer) {
   if (writer_) {
     std::string error;
     if (!writer_->Finish(&error)) {
-      reporter_.Error(OutputName(spec_.path), error);
+      reporter_.Error(OutputName(target_.path), error);
       return kExitFatal;
     }
   }

@@ -24,15 +24,15 @@ bool StdoutIsSeekable() {
          lseek(kStdout, 0, SEEK_CUR) == 0;
 }
 
-int SndfileFormat(const OutputSpec& spec) {
+int SndfileFormat(const OutputTarget& target) {
   int major = SF_FORMAT_RF64;
-  if (spec.format == OutputFormat::kFlac) major = SF_FORMAT_FLAC;
-  if (spec.format == OutputFormat::kAiff) major = SF_FORMAT_AIFF;
+  if (target.format == OutputFormat::kFlac) major = SF_FORMAT_FLAC;
+  if (target.format == OutputFormat::kAiff) major = SF_FORMAT_AIFF;
   int subtype = SF_FORMAT_PCM_16;
-  if (spec.bits == 32) {
+  if (target.bits == 32) {
     // FLAC holds at most 24 bits per sample; libsndfile drops the low byte.
-    subtype = spec.format == OutputFormat::kFlac ? SF_FORMAT_PCM_24
-                                                 : SF_FORMAT_PCM_32;
+    subtype = target.format == OutputFormat::kFlac ? SF_FORMAT_PCM_24
+                                                   : SF_FORMAT_PCM_32;
   }
   return major | subtype;
 }
@@ -63,14 +63,14 @@ class SndfileWriter : public PcmWriter {
     if (file_ != nullptr) sf_close(file_);
   }
 
-  bool Open(const OutputSpec& spec, std::string* error) {
-    spec_ = spec;
+  bool Open(const OutputTarget& target, std::string* error) {
+    target_ = target;
     SF_INFO info{};
-    info.samplerate = spec.sampling_rate;
-    info.channels = spec.channels;
-    info.format = SndfileFormat(spec);
-    if (spec.path != "-") {
-      if (!output_.Open(spec.path, error)) return false;
+    info.samplerate = target.sampling_rate;
+    info.channels = target.channels;
+    info.format = SndfileFormat(target);
+    if (target.path != "-") {
+      if (!output_.Open(target.path, error)) return false;
       file_ = sf_open_fd(output_.fd(), SFM_WRITE, &info, SF_FALSE);
     } else if (StdoutIsSeekable()) {
       file_ = sf_open_fd(kStdout, SFM_WRITE, &info, SF_FALSE);
@@ -79,11 +79,11 @@ class SndfileWriter : public PcmWriter {
       file_ = sf_open_virtual(&io, SFM_WRITE, &info, &pipe_);
     }
     if (file_ == nullptr) {
-      *error = std::string("cannot write ") + FormatName(spec.format) + ": " +
+      *error = std::string("cannot write ") + FormatName(target.format) + ": " +
                sf_strerror(nullptr);
       return false;
     }
-    if (spec.format == OutputFormat::kWav) {
+    if (target.format == OutputFormat::kWav) {
       // Plain WAV unless the data outgrows the 4 GB of RIFF sizes.
       sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     }
@@ -93,7 +93,7 @@ class SndfileWriter : public PcmWriter {
   bool Write(const void* samples, size_t frames, std::string* error) override {
     const auto count = static_cast<sf_count_t>(frames);
     const sf_count_t written =
-        spec_.bits == 16
+        target_.bits == 16
             ? sf_writef_short(file_, static_cast<const short*>(samples), count)
             : sf_writef_int(file_, static_cast<const int*>(samples), count);
     if (written != count) {
@@ -111,11 +111,11 @@ class SndfileWriter : public PcmWriter {
       *error = std::string("cannot write: ") + sf_error_number(closed);
       return false;
     }
-    return spec_.path == "-" || output_.Commit(error);
+    return target_.path == "-" || output_.Commit(error);
   }
 
  private:
-  OutputSpec spec_;
+  OutputTarget target_;
   OutputFile output_;
   PipeSink pipe_;
   SNDFILE* file_ = nullptr;
@@ -129,9 +129,9 @@ void PutLe(std::vector<uint8_t>* out, uint32_t value, int bytes) {
 
 // A WAV header for a stream of unknown length: RIFF and data sizes are
 // 0xFFFFFFFF, which readers take as "up to the end of the stream".
-std::vector<uint8_t> StreamingWavHeader(const OutputSpec& spec) {
+std::vector<uint8_t> StreamingWavHeader(const OutputTarget& target) {
   const uint32_t block_align =
-      static_cast<uint32_t>(spec.channels * spec.bits / 8);
+      static_cast<uint32_t>(target.channels * target.bits / 8);
   std::vector<uint8_t> header;
   const auto tag = [&header](const char* four) {
     header.insert(header.end(), four, four + 4);
@@ -142,11 +142,11 @@ std::vector<uint8_t> StreamingWavHeader(const OutputSpec& spec) {
   tag("fmt ");
   PutLe(&header, 16, 4);
   PutLe(&header, 1, 2);  // integer PCM
-  PutLe(&header, static_cast<uint32_t>(spec.channels), 2);
-  PutLe(&header, static_cast<uint32_t>(spec.sampling_rate), 4);
-  PutLe(&header, static_cast<uint32_t>(spec.sampling_rate) * block_align, 4);
+  PutLe(&header, static_cast<uint32_t>(target.channels), 2);
+  PutLe(&header, static_cast<uint32_t>(target.sampling_rate), 4);
+  PutLe(&header, static_cast<uint32_t>(target.sampling_rate) * block_align, 4);
   PutLe(&header, block_align, 2);
-  PutLe(&header, static_cast<uint32_t>(spec.bits), 2);
+  PutLe(&header, static_cast<uint32_t>(target.bits), 2);
   tag("data");
   PutLe(&header, 0xFFFFFFFFu, 4);
   return header;
@@ -155,15 +155,15 @@ std::vector<uint8_t> StreamingWavHeader(const OutputSpec& spec) {
 // Raw little-endian PCM, optionally behind a streaming WAV header.
 class StreamWriter : public PcmWriter {
  public:
-  bool Open(const OutputSpec& spec, bool wav_header, std::string* error) {
-    spec_ = spec;
+  bool Open(const OutputTarget& target, bool wav_header, std::string* error) {
+    target_ = target;
     fd_ = kStdout;
-    if (spec.path != "-") {
-      if (!output_.Open(spec.path, error)) return false;
+    if (target.path != "-") {
+      if (!output_.Open(target.path, error)) return false;
       fd_ = output_.fd();
     }
     if (wav_header) {
-      const std::vector<uint8_t> header = StreamingWavHeader(spec);
+      const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
         *error = std::string("cannot write: ") + std::strerror(errno);
         return false;
@@ -173,9 +173,9 @@ class StreamWriter : public PcmWriter {
   }
 
   bool Write(const void* samples, size_t frames, std::string* error) override {
-    const size_t count = frames * static_cast<size_t>(spec_.channels);
+    const size_t count = frames * static_cast<size_t>(target_.channels);
     bytes_.clear();
-    if (spec_.bits == 16) {
+    if (target_.bits == 16) {
       const auto* s = static_cast<const int16_t*>(samples);
       for (size_t i = 0; i < count; ++i) {
         PutLe(&bytes_, static_cast<uint16_t>(s[i]), 2);
@@ -194,11 +194,11 @@ class StreamWriter : public PcmWriter {
   }
 
   bool Finish(std::string* error) override {
-    return spec_.path == "-" || output_.Commit(error);
+    return target_.path == "-" || output_.Commit(error);
   }
 
  private:
-  OutputSpec spec_;
+  OutputTarget target_;
   OutputFile output_;
   int fd_ = -1;
   std::vector<uint8_t> bytes_;
@@ -206,23 +206,23 @@ class StreamWriter : public PcmWriter {
 
 }  // namespace
 
-std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputSpec& spec,
+std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputTarget& target,
                                          std::string* error) {
-  const bool to_pipe = spec.path == "-" && !StdoutIsSeekable();
-  if (spec.format == OutputFormat::kRaw ||
-      (to_pipe && spec.format == OutputFormat::kWav)) {
+  const bool to_pipe = target.path == "-" && !StdoutIsSeekable();
+  if (target.format == OutputFormat::kRaw ||
+      (to_pipe && target.format == OutputFormat::kWav)) {
     auto writer = std::make_unique<StreamWriter>();
-    if (!writer->Open(spec, spec.format == OutputFormat::kWav, error)) {
+    if (!writer->Open(target, target.format == OutputFormat::kWav, error)) {
       return nullptr;
     }
     return writer;
   }
-  if (to_pipe && spec.format == OutputFormat::kAiff) {
+  if (to_pipe && target.format == OutputFormat::kAiff) {
     *error = "AIFF cannot be streamed to a pipe: use wav, flac or raw";
     return nullptr;
   }
   auto writer = std::make_unique<SndfileWriter>();
-  if (!writer->Open(spec, error)) return nullptr;
+  if (!writer->Open(target, error)) return nullptr;
   return writer;
 }
 

@@ -12,7 +12,7 @@
 
 namespace aacdec {
 
-struct OutputSpec {
+struct OutputTarget {
   std::string path;  // "-" for standard output
   OutputFormat format = OutputFormat::kWav;
   int bits = 16;  // 16: samples are int16_t, 32: int32_t
@@ -24,7 +24,7 @@ class PcmWriter {
  public:
   virtual ~PcmWriter() = default;
   // Appends `frames` interleaved sample frames (int16_t or int32_t per
-  // OutputSpec::bits).  Returns false with a reason in `error`.
+  // OutputTarget::bits).  Returns false with a reason in `error`.
   virtual bool Write(const void* samples, size_t frames,
                      std::string* error) = 0;
   // Completes the output (header sizes, rename into place).  Destroying a
@@ -33,7 +33,7 @@ class PcmWriter {
 };
 
 // Opens the output.  Returns null with the reason in `error`.
-std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputSpec& spec,
+std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputTarget& target,
                                          std::string* error);
 
 }  // namespace aacdec
