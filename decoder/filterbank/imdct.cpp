@@ -286,11 +286,10 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
   // Radix-2 decimation-in-time FFT of M points, positive exponent, no
   // normalisation.  The butterflies of a stage are independent, so they may
   // run in any order and layout with the same values: the first three
-  // stages in the row layout on the stack, the others in natural order in
-  // the work memory's FFT scratch.
-  float rows_re[kMaxFftPoints];
-  float rows_im[kMaxFftPoints];
-  const Complex rows = {rows_re, rows_im};
+  // stages in the row layout, kept in the second half of the data buffer
+  // (its input is ignored, and the whole buffer is rewritten at the end),
+  // the others in natural order in the work memory's FFT scratch.
+  const Complex rows = {data + N / 2, data + N / 2 + points};
   const Complex z = {state->work + AACD_WORK_FFT,
                      state->work + AACD_WORK_FFT + kMaxFftPoints};
 
