@@ -1,0 +1,100 @@
+// Component registry: compiled-in table or the file named by
+// VELA_OMX_REGISTRY.
+#include "registry.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vela_core {
+namespace {
+
+constexpr const char* kRegistryVariable = "VELA_OMX_REGISTRY";
+
+// The decoder component shipped with this core.
+const RegistryEntry& BuiltInDecoder() {
+  static const RegistryEntry entry{"OMX.CORVANE.AUDIO.DECODER.AACLC",
+                                   "libvela_mc_aacd.so",
+                                   {"audio_decoder.aac"}};
+  return entry;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Directory holding the core library itself (where the components are
+// installed next to it).
+std::string CoreDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CoreDirectory), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return std::string();
+  }
+  return DirectoryOf(info.dli_fname);
+}
+
+}  // namespace
+
+std::vector<RegistryEntry> ParseRegistry(const std::string& text,
+                                         const std::string& base_dir,
+                                         std::vector<std::string>* errors) {
+  std::vector<RegistryEntry> entries;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream fields(line);
+    std::string first;
+    if (!(fields >> first) || first[0] == '#') continue;
+    RegistryEntry entry;
+    entry.name = first;
+    if (!(fields >> entry.library)) {
+      if (errors != nullptr) {
+        errors->push_back("line " + std::to_string(number) +
+                          ": component without a library");
+      }
+      continue;
+    }
+    if (entry.library.find('/') != std::string::npos &&
+        entry.library[0] != '/') {
+      entry.library = base_dir + "/" + entry.library;
+    }
+    std::string role;
+    while (fields >> role) entry.roles.push_back(role);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<RegistryEntry> LoadRegistry(std::vector<std::string>* errors) {
+  const char* file = std::getenv(kRegistryVariable);
+  if (file == nullptr || file[0] == '\0') return {BuiltInDecoder()};
+  std::ifstream in(file);
+  if (!in) {
+    if (errors != nullptr) {
+      errors->push_back(std::string("cannot read registry file ") + file);
+    }
+    return {};
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseRegistry(text.str(), DirectoryOf(file), errors);
+}
+
+std::vector<std::string> LibraryCandidates(const std::string& library) {
+  if (library.find('/') != std::string::npos) return {library};
+  std::vector<std::string> candidates;
+  const std::string own = CoreDirectory();
+  if (!own.empty()) candidates.push_back(own + "/" + library);
+  candidates.push_back(library);
+  return candidates;
+}
+
+}  // namespace vela_core
