@@ -200,6 +200,55 @@ inline void put_pulse_data(BitWriter &w, const Pulse &p) {
   }
 }
 
+// Windows per group of scale_factor_grouping bits (window 1 first); a
+// single group of one window for the long window sequences.
+inline std::vector<int> group_lengths(const IcsInfo &info) {
+  if (info.window_sequence != AACD_EIGHT_SHORT_SEQUENCE) return {1};
+  std::vector<int> lengths = {1};
+  for (int w = 1; w < 8; ++w) {
+    if ((info.grouping >> (7 - w)) & 1u) {
+      ++lengths.back();
+    } else {
+      lengths.push_back(1);
+    }
+  }
+  return lengths;
+}
+
+// A complete individual_channel_stream() at sampling frequency index sfi:
+// global_gain, ics_info() unless common_window, one codebook-11 section over
+// the max_sfb bands of every group, every scale factor equal to global_gain,
+// no pulse, TNS or gain control data, then `lines` as the spectral values in
+// transmission order (missing values are 0).
+inline void put_simple_ics(BitWriter &w, int sfi, const IcsInfo &info,
+                           bool common_window, uint32_t global_gain,
+                           const std::vector<int> &lines = {}) {
+  const bool is_long = info.window_sequence != AACD_EIGHT_SHORT_SEQUENCE;
+  const aacd_samp_rate_info &r = aacd_const_samp_rate_info[sfi];
+  const int16_t *tops = is_long ? r.swb_top_long : r.swb_top_short;
+  const std::vector<int> lengths = group_lengths(info);
+  w.put(global_gain, 8);
+  if (!common_window) put_ics_info(w, info);
+  std::vector<int> values;
+  if (info.max_sfb > 0) {
+    put_sections(
+        w, is_long,
+        std::vector<Section>(lengths.size(), Section{11, info.max_sfb}));
+    for (size_t g = 0; g < lengths.size(); ++g) {
+      for (uint32_t b = 0; b < info.max_sfb; ++b) {
+        put_scale_factor(w, 0);
+        const int width = tops[b] - (b ? tops[b - 1] : 0);
+        values.resize(values.size() + static_cast<size_t>(width * lengths[g]));
+      }
+    }
+  }
+  w.bit(0).bit(0).bit(0);  // pulse, TNS, gain control
+  for (size_t i = 0; i < values.size() && i < lines.size(); ++i) {
+    values[i] = lines[i];
+  }
+  put_lines(w, 11, values);
+}
+
 // ------------------------------------------------------------------------
 // A decoder state reading a written stream
 

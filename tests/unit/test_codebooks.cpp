@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ const BookSpec kBooks[] = {
     {11, aacd_const_book11, 289, 2, 16, 0, 0, 12, 9},
     {12, aacd_const_bookscl, 121, 1, 60, 1, 60, 19, 18},
 };
+
+void PrintTo(const BookSpec &b, std::ostream *os) { *os << "book " << b.book; }
 
 std::string book_name(const ::testing::TestParamInfo<BookSpec> &info) {
   return info.param.book == 12 ? std::string("ScaleFactor")
