@@ -125,8 +125,8 @@ make_streams() {
     "$(aeval "$CASTANET" "$CASTANET_R" 44100 0.7)" -b:a 96k "${plain[@]}" -aac_tns 0
   ff_lavfi castanet_stereo_44100_tns.aac \
     "$(aeval "$CASTANET" "$CASTANET_R" 44100 0.7)" -b:a 96k "${plain[@]}" -aac_tns 1
-  ff_file speech_tns_mono_44100.aac "$ALSA/Side_Left.wav" -t 1 -ar 44100 \
-    -b:a 48k "${plain[@]}" -aac_tns 1
+  ff_file speech_tns_mono_48000.aac "$ALSA/Front_Center.wav" -t 1 \
+    -b:a 32k "${plain[@]}" -aac_tns 1
 
   # Stereo tools.
   ff_lavfi ms_stereo_44100.aac "$(aeval "$MS_L" "$MS_R" 44100 0.7)" \
@@ -168,7 +168,21 @@ make_streams() {
     vo_enc vo_castanet_stereo_44100.aac "$tmp/cast.wav" 96000
   fi
 
-  # Refusals: Main and LTP profiles, the 7350 Hz rate index.
+  # Spliced from the streams above (adts_tool.py): two single channel
+  # elements per frame (dual mono, element order swapped every other
+  # frame), and a data stream element after the pair of every frame.
+  python3 adts_tool.py dual-mono sine_mono_44100.aac clicks_mono_44100.aac \
+    dual_mono_44100.aac
+  python3 adts_tool.py insert-dse music_stereo_44100.aac dse_stereo_44100.aac
+
+  # Refusals: Main and LTP profiles, the 7350 Hz rate index, more than two
+  # channels (SCE + CPE, 5.1).
+  ff_lavfi surround_3ch_48000.aac \
+    "$(aeval "$MUSIC_L" 48000 0.2),aformat=channel_layouts=3.0" \
+    -b:a 96k "${plain[@]}"
+  ff_lavfi surround_6ch_48000.aac \
+    "$(aeval "$MUSIC_L" 48000 0.2),aformat=channel_layouts=5.1" \
+    -b:a 192k "${plain[@]}"
   ff_lavfi main_profile_44100.aac "sine=frequency=440:sample_rate=44100:duration=0.2" \
     -b:a 48k "${plain[@]}" -profile:a aac_main
   ff_lavfi ltp_profile_44100.aac "sine=frequency=440:sample_rate=44100:duration=0.2" \
@@ -185,11 +199,14 @@ make_streams() {
   cp "$tmp/b.aac" rate_switch_tail_48000.aac
 }
 
-# Streams that the decoder must refuse or that are split for tests have no
-# reference of their own.
+# Streams that the decoder must refuse, or whose output the tests derive
+# from other streams, have no reference of their own.
 no_reference() {
   case $1 in
-    main_profile_* | ltp_profile_* | rate_7350* | rate_switch_44100_48000*) return 0 ;;
+    main_profile_* | ltp_profile_* | rate_7350* | surround_* | \
+      rate_switch_44100_48000* | dual_mono_* | dse_*)
+      return 0
+      ;;
   esac
   return 1
 }

@@ -77,16 +77,19 @@ struct FrameResult {
   bool pointers_ok = false;    // next_data and pcm_end point where they must
   bool guards_ok = false;      // nothing written past either PCM buffer
   bool pcm_untouched = false;  // neither PCM buffer was written at all
+  std::vector<std::string> data_streams;  // bytes of each filled DSE buffer
   bool succeeded() const { return code == AACD_OK || code == AACD_WARNING; }
 };
 
 // One decoder instance in memory sized exactly as the library asks, so that
 // the sanitizer build catches any access outside it.  Each frame is copied
-// into a buffer of exactly its size for the same reason.
+// into a buffer of exactly its size for the same reason, and two data-stream
+// buffers of exactly kDataStreamBytes are offered with every call.
 class Decoder {
  public:
   static constexpr size_t kGuard = 64;  // samples checked after each buffer
   static constexpr int16_t kPattern = 0x5A5A;
+  static constexpr uint16_t kDataStreamBytes = 32;
 
   Decoder() {
     param_.memory_mode = 1;
@@ -112,6 +115,10 @@ class Decoder {
     input.size = static_cast<uint32_t>(unit.size());
     input.pcm = pcm;
     input.pcm_capacity = kFrame * sizeof(int16_t);
+    uint8_t *dse_buf[2] = {dse_[0].data(), dse_[1].data()};
+    input.dse_count = 2;
+    input.dse_buf = dse_buf;
+    input.dse_capacity = kDataStreamBytes;
     aacd_pcm_output output{};
     output.pcm_end = pcm_end;
 
@@ -126,6 +133,11 @@ class Decoder {
       r.pointers_ok = output.next_data == unit.data() + output.bytes_used &&
                       pcm_end[0] == pcm_[0].data() + kFrame &&
                       pcm_end[1] == pcm_[1].data() + kFrame;
+      for (size_t i = 0; i < std::min<size_t>(r.info.dse_used, 2); ++i) {
+        const size_t n =
+            std::min<size_t>(output.dse_length[i], kDataStreamBytes);
+        r.data_streams.emplace_back(dse_[i].begin(), dse_[i].begin() + n);
+      }
     }
     return r;
   }
@@ -158,6 +170,8 @@ class Decoder {
   aacd_handle handle_{};
   std::vector<int16_t> pcm_[2] = {std::vector<int16_t>(kFrame + kGuard),
                                   std::vector<int16_t>(kFrame + kGuard)};
+  std::vector<uint8_t> dse_[2] = {std::vector<uint8_t>(kDataStreamBytes),
+                                  std::vector<uint8_t>(kDataStreamBytes)};
 };
 
 // A whole stream decoded frame after frame on one instance.  Both output
@@ -460,7 +474,7 @@ const StreamCase kStreams[] = {
   {"clicks_mono_44100",           44100, 1, kFf,   kPcm,   0x23d0dcd74c01be13},
   {"castanet_stereo_44100_notns", 44100, 2, kFf,   kPcm,   0x15589e8d50abe89a},
   {"castanet_stereo_44100_tns",   44100, 2, kFf,   kPcm,   0x1af6fbb40e127c60},
-  {"speech_tns_mono_44100",       44100, 1, kFf,   kPcm,   0x46fb49e6eb8f3d13},
+  {"speech_tns_mono_48000",       48000, 1, kFf,   kPcm,   0x65feba1c10056520},
   // Stereo tools.
   {"ms_stereo_44100",             44100, 2, kFf,   kPcm,   0xc571df5ac0b6c2b7},
   {"is_stereo_48000",             48000, 2, kFf,   kPcm,   0x799303da4310ca32},
@@ -642,22 +656,74 @@ TEST(StreamErrors, TruncatedLastFrameFailsAndKeepsHistory) {
 }
 
 // Profiles other than Low Complexity and the 7350 Hz rate index are refused
-// in the header, for every frame, with the PCM buffers left alone.
-TEST(StreamErrors, RefusesOtherProfilesAndRates) {
-  for (const char *name :
-       {"main_profile_44100", "ltp_profile_44100", "rate_7350"}) {
-    SCOPED_TRACE(name);
-    const std::vector<uint8_t> stream = LoadStream(name);
+// in the header, more than two channels in the channel element parser; for
+// every frame, with the PCM buffers left alone.
+TEST(StreamErrors, RefusesOtherProfilesRatesAndLayouts) {
+  const struct {
+    const char *name;
+    uint32_t error;
+  } cases[] = {
+      {"main_profile_44100", AACD_ERR_HEADER},
+      {"ltp_profile_44100", AACD_ERR_HEADER},
+      {"rate_7350", AACD_ERR_HEADER},
+      {"surround_3ch_48000", AACD_ERR_SYNTAX},  // SCE + CPE
+      {"surround_6ch_48000", AACD_ERR_SYNTAX},  // SCE + 2 CPE + LFE
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> stream = LoadStream(c.name);
     const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
     ASSERT_FALSE(frames.empty());
     Decoder decoder;
     for (const adts::Frame &f : frames) {
       const FrameResult r = decoder.Decode(stream.data() + f.offset, f.length);
       EXPECT_EQ(r.code, AACD_ERROR);
-      EXPECT_EQ(r.error, AACD_ERR_HEADER);
+      EXPECT_EQ(r.error, c.error);
       EXPECT_TRUE(r.pcm_untouched);
     }
   }
+}
+
+// Two single channel elements per frame (spliced from two mono streams,
+// tags 0 and 1, their order swapped every other frame): each element keeps
+// its output channel by its tag, and each channel is exactly the decoding
+// of its mono stream alone.
+TEST(StreamLayouts, DualMonoKeepsEachElementOnItsChannel) {
+  const std::vector<uint8_t> stream = LoadStream("dual_mono_44100");
+  const Decoded dual = DecodeStream(stream);
+  const Decoded first = DecodeStream(LoadStream("sine_mono_44100"));
+  const Decoded second = DecodeStream(LoadStream("clicks_mono_44100"));
+  ASSERT_EQ(dual.results.size(), first.results.size());
+  for (size_t i = 0; i < dual.results.size(); ++i) {
+    const FrameResult &r = dual.results[i];
+    SCOPED_TRACE("frame " + std::to_string(i));
+    ASSERT_TRUE(r.succeeded()) << "error factor 0x" << std::hex << r.error;
+    EXPECT_EQ(r.info.channels, 2);
+    EXPECT_EQ(r.info.dual_mono, 1);
+    EXPECT_EQ(r.info.dual_mono_tags, 0x10);  // channel 0: tag 0, 1: tag 1
+  }
+  EXPECT_EQ(dual.pcm[0], first.pcm[0]);
+  EXPECT_EQ(dual.pcm[1], second.pcm[0]);
+}
+
+// A data stream element after the channel pair of every frame, with byte
+// alignment at an arbitrary bit position: its bytes reach the caller and
+// the PCM is exactly that of the stream without it.
+TEST(StreamLayouts, DataStreamElementsReachTheCaller) {
+  const Decoded with = DecodeStream(LoadStream("dse_stereo_44100"));
+  const Decoded without = DecodeStream(LoadStream("music_stereo_44100"));
+  ASSERT_EQ(with.results.size(), without.results.size());
+  for (size_t i = 0; i < with.results.size(); ++i) {
+    const FrameResult &r = with.results[i];
+    SCOPED_TRACE("frame " + std::to_string(i));
+    ASSERT_TRUE(r.succeeded()) << "error factor 0x" << std::hex << r.error;
+    ASSERT_EQ(r.info.dse_used, 1);
+    EXPECT_EQ(r.info.dse_tag[0], 5);
+    ASSERT_EQ(r.data_streams.size(), 1u);
+    EXPECT_EQ(r.data_streams[0], "frame " + std::to_string(i));
+  }
+  EXPECT_EQ(with.pcm[0], without.pcm[0]);
+  EXPECT_EQ(with.pcm[1], without.pcm[1]);
 }
 
 // Once a frame has been completed the rate is fixed: every 48000 Hz frame
@@ -745,10 +811,12 @@ std::vector<uint8_t> Corrupt(const uint8_t *data, size_t size, Damage damage,
 // the PCM buffers written on failure.  Re-initialisation then restores the
 // exact output of a fresh instance.
 TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
-  const char *names[] = {"music_stereo_44100",        "clicks_mono_44100",
-                         "castanet_stereo_44100_tns", "is_stereo_48000",
-                         "pns_stereo_48000",          "pce_stereo_48000",
-                         "vo_castanet_stereo_44100"};
+  const char *names[] = {
+      "music_stereo_44100",        "clicks_mono_44100",
+      "castanet_stereo_44100_tns", "is_stereo_48000",
+      "pns_stereo_48000",          "pns_shared_stereo_48000",
+      "pce_stereo_48000",          "dual_mono_44100",
+      "dse_stereo_44100",          "vo_castanet_stereo_44100"};
   const Damage damages[] = {Damage::kFlipOneBit, Damage::kFlipBytes,
                             Damage::kOverwriteRun, Damage::kCutShort};
   Lcg rng{12345};
