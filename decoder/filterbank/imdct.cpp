@@ -60,30 +60,32 @@ constexpr RotationSeeds kShortSeeds = {0x1.ffd886p-1f, 0x1.92156p-6f,
 
 constexpr int kRows = 8;  // rows of the layout of the first three FFT stages
 
-// Where the pre-rotation stores Z[i]: at the bit-reversed index q (the input
-// order of a decimation-in-time FFT), in the "row layout" of the first three
-// stages, which puts point q at (q mod 8) * M/8 + q / 8.  Those stages pair
-// points that differ only in the low three bits of q, so in this layout each
-// of their butterfly groups is a run of M/8 contiguous values.
-template <int kPoints>
-constexpr std::array<uint16_t, kPoints> MakeScatter() {
-  int bits = 0;
-  while ((1 << bits) < kPoints) ++bits;
-  std::array<uint16_t, kPoints> table{};
-  for (int i = 0; i < kPoints; ++i) {
-    int q = 0;
-    for (int bit = 0; bit < bits; ++bit) {
-      q |= ((i >> bit) & 1) << (bits - 1 - bit);
-    }
-    table[i] =
-        static_cast<uint16_t>((q % kRows) * (kPoints / kRows) + q / kRows);
+// Layout of the first three FFT stages ("rows"): the M points, in the
+// bit-reversed input order q of a decimation-in-time FFT, as 8 rows of
+// W = M/8 values, point q in row q mod 8.  Those stages pair points that
+// differ only in the low three bits of q, so each of their butterfly groups
+// is a whole row against another row.  Within a row, point q sits at
+// column slot rev(q / 8) (bit reversal over log2 W bits): then Z[i] of the
+// pre-rotation, i = W t + u, goes to row rev3(t), slot u, and the
+// pre-rotation writes contiguous runs.
+constexpr int kMaxRowWidth = kMaxFftPoints / kRows;  // 64
+
+// Bit reversal of 6-bit indices; for 3 bits, kReverse6[x] >> 3.
+constexpr std::array<uint8_t, kMaxRowWidth> MakeReverse6() {
+  std::array<uint8_t, kMaxRowWidth> table{};
+  for (int x = 0; x < kMaxRowWidth; ++x) {
+    int r = 0;
+    for (int bit = 0; bit < 6; ++bit) r |= ((x >> bit) & 1) << (5 - bit);
+    table[x] = static_cast<uint8_t>(r);
   }
   return table;
 }
-constexpr std::array<uint16_t, kLongN / 4> kScatterLong =
-    MakeScatter<kLongN / 4>();
-constexpr std::array<uint16_t, kShortN / 4> kScatterShort =
-    MakeScatter<kShortN / 4>();
+constexpr std::array<uint8_t, kMaxRowWidth> kReverse6 = MakeReverse6();
+
+// Bit reversal over the bits of a row index (W = 64: 6 bits, W = 8: 3 bits).
+inline int ReverseColumn(int column, int width) {
+  return kReverse6[column] >> (width == kMaxRowWidth ? 0 : 3);
+}
 
 // Complex values as separate real and imaginary arrays, so that butterflies
 // run over contiguous floats.
@@ -162,19 +164,23 @@ void ComputeFactors(const RotationSeeds &seeds, int points, Factors *f) {
   }
 }
 
-// Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), scattered into the row
-// layout in bit-reversed order.
+// Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), into the row layout:
+// i = W t + u goes to row rev3(t), slot u.
 void PreRotate(const float *spectrum, int n, const Factors &f, Complex rows) {
-  const int points = n / 4;
-  const uint16_t *scatter =
-      n == kLongN ? kScatterLong.data() : kScatterShort.data();
-  for (int i = 0; i < points; ++i) {
-    const float a = -spectrum[2 * i];
-    const float b = spectrum[n / 2 - 1 - 2 * i];
-    const float c = f.rot_cos[i];
-    const float s = f.rot_sin[i];
-    rows.re[scatter[i]] = std::fmaf(a, c, -(b * s));
-    rows.im[scatter[i]] = std::fmaf(b, c, a * s);
+  const int width = n / 4 / kRows;
+  for (int t = 0; t < kRows; ++t) {
+    const int row = kReverse6[t] >> 3;
+    float *__restrict re = rows.re + row * width;
+    float *__restrict im = rows.im + row * width;
+    for (int u = 0; u < width; ++u) {
+      const int i = t * width + u;
+      const float a = -spectrum[2 * i];
+      const float b = spectrum[n / 2 - 1 - 2 * i];
+      const float c = f.rot_cos[i];
+      const float s = f.rot_sin[i];
+      re[u] = std::fmaf(a, c, -(b * s));
+      im[u] = std::fmaf(b, c, a * s);
+    }
   }
 }
 
@@ -220,13 +226,15 @@ void FirstStages(int points, const Factors &f, Complex rows) {
   }
 }
 
-// Row layout to natural order: point q = 8 column + row.
+// Row layout to natural order: point q = 8 column + row, read from its
+// row at slot rev(column).
 void RowsToPoints(int points, Complex rows, Complex z) {
   const int width = points / kRows;
   for (int column = 0; column < width; ++column) {
+    const int slot = ReverseColumn(column, width);
     for (int row = 0; row < kRows; ++row) {
-      z.re[kRows * column + row] = rows.re[row * width + column];
-      z.im[kRows * column + row] = rows.im[row * width + column];
+      z.re[kRows * column + row] = rows.re[row * width + slot];
+      z.im[kRows * column + row] = rows.im[row * width + slot];
     }
   }
 }
@@ -241,37 +249,46 @@ void LaterStages(int points, const Factors &f, Complex z) {
   }
 }
 
-// Post-rotation by the same factors, scaling by 2/N, and unfolding of the
-// N/4 complex values into the N time samples (each written once).
-void PostRotateUnfold(Complex z, int n, const Factors &f, float *x) {
+// Post-rotation by the same factors and scaling by 2/N, in place:
+// y_re = (Y.re c - Y.im s) 2/N, y_im = (Y.im c + Y.re s) 2/N.
+void PostRotate(int points, int n, const Factors &f, Complex z) {
   const float scale = 2.0f / static_cast<float>(n);
+  float *__restrict re = z.re;
+  float *__restrict im = z.im;
+  for (int k = 0; k < points; ++k) {
+    const float y_re = std::fmaf(re[k], f.rot_cos[k], -(im[k] * f.rot_sin[k]));
+    const float y_im = std::fmaf(im[k], f.rot_cos[k], re[k] * f.rot_sin[k]);
+    re[k] = y_re * scale;
+    im[k] = y_im * scale;
+  }
+}
+
+// x[2j] = even[j] and x[2j+1] = odd[count-1-j] for j < count, negated
+// when kNegate is set.
+template <bool kNegate>
+void Interleave(float *__restrict x, const float *__restrict even,
+                const float *__restrict odd, int count) {
+  for (int j = 0; j < count; ++j) {
+    const float e = even[j];
+    const float o = odd[count - 1 - j];
+    x[2 * j] = kNegate ? -e : e;
+    x[2 * j + 1] = kNegate ? -o : o;
+  }
+}
+
+// Unfolding of the M values y into the N time samples, each written once:
+// for k < N/8, x[N/4-1-2k] = -y_im[k], x[N/4+2k] = y_im[k],
+// x[3N/4-1-2k] = y_re[k], x[3N/4+2k] = y_re[k]; for k = N/8 + k',
+// x[2k'] = -y_re[k], x[N/2-1-2k'] = y_re[k], x[N/2+2k'] = y_im[k],
+// x[N-1-2k'] = y_im[k].  Taken quarter by quarter of x, the even samples
+// come from one run of y and the odd ones from another, read backwards.
+void Unfold(int n, Complex y, float *x) {
   const int eighth = n / 8;
   const int quarter = n / 4;
-  const int half = n / 2;
-  for (int k = 0; k < eighth; ++k) {
-    const float re = z.re[k];
-    const float im = z.im[k];
-    const float c = f.rot_cos[k];
-    const float s = f.rot_sin[k];
-    const float y_re = std::fmaf(re, c, -(im * s)) * scale;
-    const float y_im = std::fmaf(im, c, re * s) * scale;
-    x[quarter - 1 - 2 * k] = -y_im;
-    x[quarter + 2 * k] = y_im;
-    x[3 * quarter - 1 - 2 * k] = y_re;
-    x[3 * quarter + 2 * k] = y_re;
-  }
-  for (int k = 0; k < eighth; ++k) {
-    const float re = z.re[eighth + k];
-    const float im = z.im[eighth + k];
-    const float c = f.rot_cos[eighth + k];
-    const float s = f.rot_sin[eighth + k];
-    const float y_re = std::fmaf(re, c, -(im * s)) * scale;
-    const float y_im = std::fmaf(im, c, re * s) * scale;
-    x[2 * k] = -y_re;
-    x[half - 1 - 2 * k] = y_re;
-    x[half + 2 * k] = y_im;
-    x[n - 1 - 2 * k] = y_im;
-  }
+  Interleave<true>(x, y.re + eighth, y.im, eighth);
+  Interleave<false>(x + quarter, y.im, y.re + eighth, eighth);
+  Interleave<false>(x + 2 * quarter, y.im + eighth, y.re, eighth);
+  Interleave<false>(x + 3 * quarter, y.re, y.im + eighth, eighth);
 }
 
 }  // namespace
@@ -299,5 +316,6 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
   FirstStages(points, factors, rows);
   RowsToPoints(points, rows, z);
   LaterStages(points, factors, z);
-  PostRotateUnfold(z, N, factors, data);
+  PostRotate(points, N, factors, z);
+  Unfold(N, z, data);
 }
