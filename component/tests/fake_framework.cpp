@@ -428,12 +428,17 @@ void VelaLogFormat(vomx::OMX_U32 level, const char *function, int line,
   va_start(args, format);
   std::vsnprintf(message, sizeof(message), format, args);
   va_end(args);
-  Instance().logs.push_back({level, function, line, message});
+  fake::Framework &f = Instance();
+  if (f.log_sink != nullptr) {
+    f.log_sink(f.log_user, level, function, line, message);
+    return;
+  }
+  f.logs.push_back({level, function, line, message});
 }
 
 void VelaLogSetSink(VelaLogSink sink, void *user) {
-  (void)sink;
-  (void)user;
+  Instance().log_sink = sink;
+  Instance().log_user = user;
 }
 
 void *VelaMemcpy(void *destination, const void *source, size_t bytes) {

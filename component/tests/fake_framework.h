@@ -79,6 +79,10 @@ struct Framework {
   // Overrides VelaMeAudioUpdatePcmMode's event data when not negative.
   int64_t update_pcm_mode_result = -1;
 
+  // Log sink installed by VelaLogSetSink (messages then bypass `logs`).
+  VelaLogSink log_sink = nullptr;
+  void *log_user = nullptr;
+
   // Registration.
   bool registered = false;
   VelaMeAudioRegistration record = {};
