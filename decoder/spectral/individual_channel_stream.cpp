@@ -8,6 +8,7 @@
 // row), spectra in window order, 128 lines per short window.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "aacd_state.h"
 #include "bitreader.h"
@@ -271,16 +272,30 @@ const int32_t *deinterleave(const aacd_ics_info *ics, const int32_t *q,
 // ------------------------------------------------------------------------
 // Inverse quantisation and scaling
 
+// sign(x) |x|^(4/3): the table below 128, pow in double rounded to single
+// above.  The sign is the sign bit of the integer, so 0 gives +0.0.
+inline float dequantise(int32_t x, const float *table) {
+  const uint32_t negative = static_cast<uint32_t>(x) & 0x80000000u;
+  const uint32_t magnitude =
+      negative != 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+  float value;
+  if (__builtin_expect(magnitude < kTableMagnitudes, 1)) {
+    value = table[magnitude];
+  } else {
+    value = static_cast<float>(
+        std::pow(static_cast<double>(magnitude), kFourThirds));
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits |= negative;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
+
 void inverse_quantise(const int32_t *q, float *spectrum) {
+  const float *table = aacd_const_iq_exp_tbl;
   for (int32_t i = 0; i < kFrameLines; ++i) {
-    const int32_t x = q[i];
-    const uint32_t magnitude =
-        x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-    const float value = magnitude < kTableMagnitudes
-                            ? aacd_const_iq_exp_tbl[magnitude]
-                            : static_cast<float>(std::pow(
-                                  static_cast<double>(magnitude), kFourThirds));
-    spectrum[i] = x < 0 ? -value : value;
+    spectrum[i] = dequantise(q[i], table);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,10 @@ struct MsCase {
   uint8_t stored_mode;
   std::vector<uint8_t> ms_used;  // first 3 x 14 entries; empty: untouched
 };
+
+void PrintTo(const MsCase &c, std::ostream *os) {
+  *os << "ms_mask_present " << c.mode << ", max_sfb " << c.max_sfb;
+}
 
 class MsMask : public ChannelElement,
                public ::testing::WithParamInterface<MsCase> {};
@@ -172,6 +177,8 @@ struct RefusalCase {
   void (*write)(BitWriter &);
   int64_t bits;  // read before the refusal; -1: not checked
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class Refusals : public ChannelElement,
                  public ::testing::WithParamInterface<RefusalCase> {};

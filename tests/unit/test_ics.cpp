@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -99,6 +100,8 @@ struct SectionCase {
   std::vector<std::pair<int, int>> pairs;  // expected list; empty: invalid
   int64_t bits_at_failure = 0;             // for invalid data, if known
 };
+
+void PrintTo(const SectionCase &c, std::ostream *os) { *os << c.name; }
 
 class SectionData : public Ics,
                     public ::testing::WithParamInterface<SectionCase> {};
@@ -377,6 +380,8 @@ struct RefusalCase {
   uint32_t flags;
 };
 
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
 class Refusals : public Ics,
                  public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -500,6 +505,10 @@ struct GainCase {
   int32_t global_gain;
   float gain;
 };
+
+void PrintTo(const GainCase &c, std::ostream *os) {
+  *os << "scale factor " << c.global_gain;
+}
 
 class Gains : public Ics, public ::testing::WithParamInterface<GainCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RateLayout {
   int32_t long_bands;
   int32_t short_bands;
 };
+
+void PrintTo(const RateLayout &l, std::ostream *os) {
+  *os << "sampling frequency index " << l.sfi;
+}
 
 const RateLayout kLayouts[] = {
     {0, 96000, 41, 12}, {1, 88200, 41, 12},  {2, 64000, 47, 12},
@@ -181,6 +186,8 @@ struct IcsInfoCase {
   int64_t expected_bits;
 };
 
+void PrintTo(const IcsInfoCase &c, std::ostream *os) { *os << c.name; }
+
 class ReadIcsInfo : public ::testing::TestWithParam<IcsInfoCase> {};
 
 TEST_P(ReadIcsInfo, LimitsAndBitsRead) {
@@ -251,6 +258,10 @@ struct GroupingCase {
   std::vector<uint8_t> group_end;
   std::vector<int16_t> lengths;
 };
+
+void PrintTo(const GroupingCase &c, std::ostream *os) {
+  *os << "grouping bits " << c.bits;
+}
 
 class Grouping : public ::testing::TestWithParam<GroupingCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct TnsCase {
   int32_t result;
   std::vector<Window> windows;  // expected, in window order
 };
+
+void PrintTo(const TnsCase &c, std::ostream *os) { *os << c.name; }
 
 class ReadTns : public ::testing::TestWithParam<TnsCase> {};
 
