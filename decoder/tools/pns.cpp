@@ -42,6 +42,9 @@ AACD_API void aacd_pns_noise_vector(float *values, int32_t count,
     energy = std::fmaf(values[i], values[i], energy);
   }
   *seed = s;
+  // Only a single value equal to zero has no energy (the generator passes
+  // through state 0 once per period); it stays zero instead of 0 / 0.
+  if (!(energy > 0.0f)) return;
   const float inv = 1.0f / std::sqrt(energy);
   for (int32_t i = 0; i < count; ++i) values[i] = values[i] * inv;
 }

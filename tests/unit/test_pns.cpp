@@ -105,6 +105,17 @@ TEST(NoiseVector, EmptyCountChangesNothing) {
   }
 }
 
+TEST(NoiseVector, SingleZeroValueStaysZero) {
+  // The state before 0: (0 - 1013904223) / 1664525 modulo 2^32.
+  uint32_t inverse = 1664525u;  // Newton iteration for the inverse mod 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 1664525u * inverse;
+  uint32_t seed = (0u - 1013904223u) * inverse;
+  float v = 5.0f;
+  aacd_pns_noise_vector(&v, 1, &seed);
+  EXPECT_EQ(seed, 0u);
+  EXPECT_EQ(v, 0.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Noise bands
 
