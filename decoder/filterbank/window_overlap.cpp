@@ -8,7 +8,8 @@
 //
 // Overlap buffer of a channel (2048 floats): entries 0..1023 carry the
 // windowed second half of the previous frame; entries 1024..2047 are zero on
-// entry and on return, and serve as room for the eight short transforms.
+// entry and on return, and hold the running sums of frame positions
+// 1024..1599 while the eight short windows are added up.
 #include <cmath>
 #include <cstring>
 
