@@ -81,40 +81,66 @@ struct FrameResult {
   bool succeeded() const { return code == AACD_OK || code == AACD_WARNING; }
 };
 
+// How a test drives the decoder; the defaults are the plain ADTS case.
+struct Options {
+  bool raw_input = false;  // strip the ADTS header, pass the rate instead
+  bool pcm_32bit = false;
+  uint32_t bit_offset = 0;  // frames start this many bits into the input
+  bool ignore_stream_pce = false;
+  bool drc = false;
+  uint16_t drc_target_level = 0;
+  uint16_t drc_prog_ref_level = 0;
+};
+
 // One decoder instance in memory sized exactly as the library asks, so that
 // the sanitizer build catches any access outside it.  Each frame is copied
 // into a buffer of exactly its size for the same reason, and two data-stream
-// buffers of exactly kDataStreamBytes are offered with every call.
+// buffers of exactly kDataStreamBytes are offered with every call.  The PCM
+// buffers hold exactly the capacity the call announces, followed by a
+// guard area that must stay untouched.
 class Decoder {
  public:
-  static constexpr size_t kGuard = 64;  // samples checked after each buffer
-  static constexpr int16_t kPattern = 0x5A5A;
+  static constexpr size_t kGuardBytes = 128;
+  static constexpr uint8_t kPattern = 0x5A;
   static constexpr uint16_t kDataStreamBytes = 32;
 
-  Decoder() {
+  explicit Decoder(const Options &options = Options()) : options_(options) {
     param_.memory_mode = 1;
+    param_.drc_enable = options.drc ? 1 : 0;
+    param_.drc_target_level = options.drc_target_level;
+    param_.drc_prog_ref_level = options.drc_prog_ref_level;
+    param_.ignore_stream_pce = options.ignore_stream_pce ? 1 : 0;
+    param_.pcm_32bit = options.pcm_32bit ? 1 : 0;
+    param_.raw_input = options.raw_input ? 1 : 0;
     aacd_memory_info mem{};
     aacd_GetMemorySize(&param_, &mem);
     instance_.reset(new uint8_t[mem.instance_size]);
     work_.reset(new uint8_t[mem.work_size]);
     handle_.instance = instance_.get();
     handle_.work = work_.get();
+    for (auto &buffer : pcm_) buffer.resize((PcmBytes() + kGuardBytes) / 4);
     Init();
   }
 
   int32_t Init() { return aacd_Init(&handle_, &param_); }
 
+  // Decodes one ADTS frame (or a damaged or cut piece of one).
   FrameResult Decode(const uint8_t *data, size_t size) {
-    const std::vector<uint8_t> unit(data, data + size);
-    for (auto &buffer : pcm_) std::fill(buffer.begin(), buffer.end(), kPattern);
+    std::vector<uint8_t> unit = Prepare(data, size);
+    for (auto &buffer : pcm_) {
+      std::memset(buffer.data(), kPattern, buffer.size() * 4);
+    }
     void *pcm[2] = {pcm_[0].data(), pcm_[1].data()};
     void *pcm_end[2] = {nullptr, nullptr};
     aacd_decode_param param{};
+    const adts::Header h = adts::ParseHeader(data, size);
+    param.sampling_rate = kRates[h.rate_index];
     aacd_input_stream input{};
     input.data = unit.data();
+    input.bit_offset = options_.bit_offset;
     input.size = static_cast<uint32_t>(unit.size());
     input.pcm = pcm;
-    input.pcm_capacity = kFrame * sizeof(int16_t);
+    input.pcm_capacity = static_cast<uint32_t>(PcmBytes());
     uint8_t *dse_buf[2] = {dse_[0].data(), dse_[1].data()};
     input.dse_count = 2;
     input.dse_buf = dse_buf;
@@ -130,9 +156,10 @@ class Decoder {
     if (r.succeeded()) {
       r.bytes_used = output.bytes_used;
       r.pcm_bytes = output.pcm_bytes;
+      const size_t sample = options_.pcm_32bit ? 4 : 2;
       r.pointers_ok = output.next_data == unit.data() + output.bytes_used &&
-                      pcm_end[0] == pcm_[0].data() + kFrame &&
-                      pcm_end[1] == pcm_[1].data() + kFrame;
+                      pcm_end[0] == Bytes(0) + kFrame * sample &&
+                      pcm_end[1] == Bytes(1) + kFrame * sample;
       for (size_t i = 0; i < std::min<size_t>(r.info.dse_used, 2); ++i) {
         const size_t n =
             std::min<size_t>(output.dse_length[i], kDataStreamBytes);
@@ -142,13 +169,49 @@ class Decoder {
     return r;
   }
 
-  const int16_t *pcm(int channel) const { return pcm_[channel].data(); }
+  const int16_t *pcm(int channel) const {
+    return reinterpret_cast<const int16_t *>(pcm_[channel].data());
+  }
+  const int32_t *pcm32(int channel) const { return pcm_[channel].data(); }
+  const Options &options() const { return options_; }
 
  private:
+  static constexpr uint32_t kRates[16] = {
+      96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
+      16000, 12000, 11025, 8000,  7350,  0,     0,     0};
+
+  size_t PcmBytes() const { return kFrame * (options_.pcm_32bit ? 4 : 2); }
+  uint8_t *Bytes(int channel) {
+    return reinterpret_cast<uint8_t *>(pcm_[channel].data());
+  }
+
+  // The bytes handed to the decoder: without the header in raw mode, and
+  // shifted by the bit offset behind that many leading one bits.
+  std::vector<uint8_t> Prepare(const uint8_t *data, size_t size) const {
+    if (options_.raw_input) {
+      const adts::Header h = adts::ParseHeader(data, size);
+      const size_t header =
+          h.valid ? (h.protection_absent ? 7 : 9) : adts::kHeaderBytes;
+      const size_t skip = std::min(size, header);
+      data += skip;
+      size -= skip;
+    }
+    const uint32_t k = options_.bit_offset;
+    if (k == 0) return std::vector<uint8_t>(data, data + size);
+    std::vector<uint8_t> unit(size + 1);
+    unit[0] = static_cast<uint8_t>(0xFF << (8 - k));
+    for (size_t i = 0; i < size; ++i) {
+      unit[i] = static_cast<uint8_t>(unit[i] | (data[i] >> k));
+      unit[i + 1] = static_cast<uint8_t>(data[i] << (8 - k));
+    }
+    return unit;
+  }
+
   bool GuardsIntact() const {
     for (const auto &buffer : pcm_) {
-      if (std::any_of(buffer.begin() + kFrame, buffer.end(),
-                      [](int16_t s) { return s != kPattern; })) {
+      const uint8_t *b = reinterpret_cast<const uint8_t *>(buffer.data());
+      if (std::any_of(b + PcmBytes(), b + buffer.size() * 4,
+                      [](uint8_t x) { return x != kPattern; })) {
         return false;
       }
     }
@@ -156,38 +219,50 @@ class Decoder {
   }
   bool Untouched() const {
     for (const auto &buffer : pcm_) {
-      if (std::any_of(buffer.begin(), buffer.end(),
-                      [](int16_t s) { return s != kPattern; })) {
+      const uint8_t *b = reinterpret_cast<const uint8_t *>(buffer.data());
+      if (std::any_of(b, b + buffer.size() * 4,
+                      [](uint8_t x) { return x != kPattern; })) {
         return false;
       }
     }
     return true;
   }
 
+  Options options_;
   aacd_init_param param_{};
   std::unique_ptr<uint8_t[]> instance_;
   std::unique_ptr<uint8_t[]> work_;
   aacd_handle handle_{};
-  std::vector<int16_t> pcm_[2] = {std::vector<int16_t>(kFrame + kGuard),
-                                  std::vector<int16_t>(kFrame + kGuard)};
+  std::vector<int32_t> pcm_[2];
   std::vector<uint8_t> dse_[2] = {std::vector<uint8_t>(kDataStreamBytes),
                                   std::vector<uint8_t>(kDataStreamBytes)};
 };
 
 // A whole stream decoded frame after frame on one instance.  Both output
-// channels are kept, 1024 samples per frame; a failed frame leaves zeros.
+// channels are kept, 1024 samples per frame (16 or 32 bits); a failed frame
+// leaves zeros.
 struct Decoded {
   std::vector<FrameResult> results;
   std::vector<int16_t> pcm[2];
+  std::vector<int32_t> pcm32[2];
 };
 
 void AppendFrame(const Decoder &decoder, bool succeeded, Decoded *out) {
   for (int c = 0; c < 2; ++c) {
-    if (succeeded) {
-      out->pcm[c].insert(out->pcm[c].end(), decoder.pcm(c),
-                         decoder.pcm(c) + kFrame);
+    if (decoder.options().pcm_32bit) {
+      const int32_t *p = decoder.pcm32(c);
+      if (succeeded) {
+        out->pcm32[c].insert(out->pcm32[c].end(), p, p + kFrame);
+      } else {
+        out->pcm32[c].insert(out->pcm32[c].end(), kFrame, 0);
+      }
     } else {
-      out->pcm[c].insert(out->pcm[c].end(), kFrame, 0);
+      const int16_t *p = decoder.pcm(c);
+      if (succeeded) {
+        out->pcm[c].insert(out->pcm[c].end(), p, p + kFrame);
+      } else {
+        out->pcm[c].insert(out->pcm[c].end(), kFrame, 0);
+      }
     }
   }
 }
@@ -203,8 +278,9 @@ Decoded DecodeFrames(Decoder &decoder, const std::vector<uint8_t> &stream,
   return out;
 }
 
-Decoded DecodeStream(const std::vector<uint8_t> &stream) {
-  Decoder decoder;
+Decoded DecodeStream(const std::vector<uint8_t> &stream,
+                     const Options &options = Options()) {
+  Decoder decoder(options);
   return DecodeFrames(decoder, stream, adts::SplitStream(stream).frames);
 }
 
@@ -607,6 +683,36 @@ TEST_P(StreamTest, PcmChecksumIsUnchanged) {
   EXPECT_EQ(sum, sc.checksum) << sc.name << ": checksum 0x" << std::hex << sum;
 }
 
+// 32-bit output is the same signal at 65536 times the scale: each 16-bit
+// sample is the 32-bit one rounded to 16 bits, except where 16 bits clip.
+TEST_P(StreamTest, Pcm32AgreesWithPcm16) {
+  Options options;
+  options.pcm_32bit = true;
+  const Decoded wide = DecodeStream(stream_, options);
+  const Decoded narrow = DecodeStream(stream_);
+  for (const FrameResult &r : wide.results) {
+    ASSERT_TRUE(r.succeeded());
+    ASSERT_EQ(r.pcm_bytes, kFrame * sizeof(int32_t));
+    ASSERT_TRUE(r.pointers_ok);
+    ASSERT_TRUE(r.guards_ok);
+  }
+  int mismatches = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (size_t n = 0; n < narrow.pcm[c].size(); ++n) {
+      const int64_t v32 = wide.pcm32[c][n];
+      const int64_t v16 = narrow.pcm[c][n];
+      const bool clipped = v32 >= 32767 * 65536 || v32 <= -32767 * 65536;
+      const bool agree = clipped ? v16 == (v32 > 0 ? 32767 : -32767)
+                                 : std::llabs(v32 - v16 * 65536) <= 32768;
+      if (!agree && mismatches++ < 5) {
+        ADD_FAILURE() << "channel " << c << " sample " << n << ": 32-bit "
+                      << v32 << ", 16-bit " << v16;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
                          [](const auto &info) { return info.param.name; });
 
@@ -762,6 +868,102 @@ TEST(StreamErrors, RateChangeFailsUntilReinitialised) {
     EXPECT_EQ(r.info.sampling_rate, 48000u);
   }
   EXPECT_EQ(after.pcm[0], alone.pcm[0]);
+}
+
+// ---------------------------------------------------------------------------
+// The same streams through the other ways of calling the decoder.
+
+Decoded DecodeNamed(const char *name, const Options &options = Options()) {
+  return DecodeStream(LoadStream(name), options);
+}
+
+const char *const kOptionStreams[] = {
+    "sine_mono_44100",         "music_stereo_96000",
+    "speech_mono_8000",        "castanet_stereo_44100_tns",
+    "is_stereo_48000",         "pns_shared_stereo_48000",
+    "pce_stereo_48000",        "dse_stereo_44100",
+    "vo_castanet_stereo_44100"};
+
+// Bare raw data blocks with the rate from the caller, also starting at
+// every bit offset of the first byte, decode exactly like ADTS frames.
+TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
+  for (const char *name : kOptionStreams) {
+    const Decoded adts = DecodeNamed(name);
+    for (uint32_t bit_offset = 0; bit_offset < 8; ++bit_offset) {
+      SCOPED_TRACE(std::string(name) + " bit offset " +
+                   std::to_string(bit_offset));
+      Options options;
+      options.raw_input = true;
+      options.bit_offset = bit_offset;
+      const std::vector<uint8_t> stream = LoadStream(name);
+      const auto frames = adts::SplitStream(stream).frames;
+      const Decoded raw = DecodeStream(stream, options);
+      for (size_t i = 0; i < raw.results.size(); ++i) {
+        const FrameResult &r = raw.results[i];
+        ASSERT_TRUE(r.succeeded())
+            << "frame " << i << " error factor 0x" << std::hex << r.error;
+        // The bytes the block touched: the partly used first byte counts.
+        EXPECT_EQ(r.bytes_used,
+                  frames[i].length - adts::kHeaderBytes + (bit_offset ? 1 : 0));
+        EXPECT_EQ(r.info.channel_configuration, 0);
+        EXPECT_EQ(r.info.sampling_rate, adts.results[i].info.sampling_rate);
+      }
+      EXPECT_EQ(raw.pcm[0], adts.pcm[0]);
+      EXPECT_EQ(raw.pcm[1], adts.pcm[1]);
+    }
+  }
+}
+
+// Dynamic range control without dynamic range information in the stream:
+// with the target level equal to the program level nothing changes; with a
+// program 28 quarter-dB steps above the target every sample is scaled by
+// 0.5^(28/24), within the rounding of both outputs (samples that clip
+// without the scaling excepted).
+TEST(DecodeOptions, DrcNormalisesTheProgramLevel) {
+  const double factor = std::pow(0.5, 28.0 / 24.0);
+  for (const char *name : kOptionStreams) {
+    SCOPED_TRACE(name);
+    const Decoded plain = DecodeNamed(name);
+    Options same;
+    same.drc = true;
+    same.drc_target_level = 108;
+    same.drc_prog_ref_level = 108;
+    const Decoded unchanged = DecodeNamed(name, same);
+    EXPECT_EQ(unchanged.pcm[0], plain.pcm[0]);
+    EXPECT_EQ(unchanged.pcm[1], plain.pcm[1]);
+
+    Options louder = same;
+    louder.drc_prog_ref_level = 80;
+    const Decoded scaled = DecodeNamed(name, louder);
+    int worst = 0;
+    for (int c = 0; c < 2; ++c) {
+      for (size_t n = 0; n < plain.pcm[c].size(); ++n) {
+        if (std::abs(plain.pcm[c][n]) == 32767) continue;  // clipped
+        const double expected = factor * plain.pcm[c][n];
+        worst = std::max(worst,
+                         static_cast<int>(std::ceil(
+                             std::fabs(scaled.pcm[c][n] - expected) - 0.75)));
+      }
+    }
+    EXPECT_EQ(worst, 0) << "a sample is off by more than 0.75 LSB";
+  }
+}
+
+// A program configuration element in the stream can be ignored: the frame
+// decodes with the implicit layout, to the same PCM.
+TEST(DecodeOptions, IgnoredStreamPceKeepsTheOutput) {
+  Options options;
+  options.ignore_stream_pce = true;
+  const Decoded ignored = DecodeNamed("pce_stereo_48000", options);
+  const Decoded adopted = DecodeNamed("pce_stereo_48000");
+  ASSERT_FALSE(ignored.results.empty());
+  for (const FrameResult &r : ignored.results) {
+    ASSERT_TRUE(r.succeeded()) << "error factor 0x" << std::hex << r.error;
+    EXPECT_EQ(r.info.pce_adopted, 0);
+  }
+  EXPECT_EQ(adopted.results[0].info.pce_adopted, 1);
+  EXPECT_EQ(ignored.pcm[0], adopted.pcm[0]);
+  EXPECT_EQ(ignored.pcm[1], adopted.pcm[1]);
 }
 
 // Deterministic pseudo-random numbers for the corruption test.
