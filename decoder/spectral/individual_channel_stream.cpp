@@ -64,6 +64,7 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
   const int32_t e = max_sfb == 0 ? 0 : num_swb * ics->num_window_groups;
   if (e > kMaxFlatBands) return false;
   const int32_t len_bits = ics->sect_len_bits[0];
+  if (len_bits < 1 || len_bits > 5) return false;  // 5 long, 3 short
   const uint32_t esc = (1u << len_bits) - 1u;
 
   int32_t k = 0;

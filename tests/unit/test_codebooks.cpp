@@ -17,7 +17,7 @@ namespace {
 
 using syntax::TestDecoder;
 
-struct BookSpec {
+struct BookParams {
   int book;  // 12: scale factor codebook
   const aacd_huff_entry *codes;
   int entries;
@@ -30,7 +30,7 @@ struct BookSpec {
 };
 
 // The codebooks of ISO/IEC 13818-7 and their parameters.
-const BookSpec kBooks[] = {
+const BookParams kBooks[] = {
     {1, aacd_const_book1, 81, 4, 1, 1, 1, 11, 6},
     {2, aacd_const_book2, 81, 4, 1, 1, 1, 9, 7},
     {3, aacd_const_book3, 81, 4, 2, 0, 0, 16, 14},
@@ -45,14 +45,16 @@ const BookSpec kBooks[] = {
     {12, aacd_const_bookscl, 121, 1, 60, 1, 60, 19, 18},
 };
 
-void PrintTo(const BookSpec &b, std::ostream *os) { *os << "book " << b.book; }
+void PrintTo(const BookParams &b, std::ostream *os) {
+  *os << "book " << b.book;
+}
 
-std::string book_name(const ::testing::TestParamInfo<BookSpec> &info) {
+std::string book_name(const ::testing::TestParamInfo<BookParams> &info) {
   return info.param.book == 12 ? std::string("ScaleFactor")
                                : "Book" + std::to_string(info.param.book);
 }
 
-aacd_huff_table descriptor(const BookSpec &b) {
+aacd_huff_table descriptor(const BookParams &b) {
   aacd_huff_table t = {};
   aacd_hufftab(&t, b.codes, b.dim, b.lav, b.is_signed);
   return t;
@@ -77,10 +79,10 @@ constexpr TupleFn kTuple[12] = {nullptr,  tuple<1>, tuple<2>,  tuple<3>,
                                 tuple<4>, tuple<5>, tuple<6>,  tuple<7>,
                                 tuple<8>, tuple<9>, tuple<10>, tuple<11>};
 
-class Codebook : public ::testing::TestWithParam<BookSpec> {};
+class Codebook : public ::testing::TestWithParam<BookParams> {};
 
 TEST_P(Codebook, DescriptorDescribesTheBook) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   const aacd_huff_table t = descriptor(b);
   const int mod = b.is_signed ? 2 * b.lav + 1 : b.lav + 1;
   EXPECT_EQ(t.mod, mod);
@@ -104,7 +106,7 @@ TEST_P(Codebook, DescriptorDescribesTheBook) {
 }
 
 TEST_P(Codebook, TableIsCanonicalCompleteAndMatchesItsClasses) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   const aacd_huff_table t = descriptor(b);
   int32_t code = -1;
   int32_t length = b.codes[0].length;
@@ -130,7 +132,7 @@ TEST_P(Codebook, TableIsCanonicalCompleteAndMatchesItsClasses) {
 }
 
 TEST_P(Codebook, PackedValuesCoverEveryTupleOnce) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   std::set<std::vector<int>> tuples;
   for (int i = 0; i < b.entries; ++i) {
     const int32_t value = b.codes[i].value;
@@ -152,7 +154,7 @@ TEST_P(Codebook, PackedValuesCoverEveryTupleOnce) {
 // Every codeword, followed by zeros or ones, through the descriptor's
 // length classes: the entry itself and exactly its length consumed.
 TEST_P(Codebook, EveryCodewordDecodesThroughTheLengthClasses) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   TestDecoder d;
   const aacd_huff_table t = descriptor(b);
   for (int i = 0; i < b.entries; ++i) {
@@ -172,7 +174,7 @@ TEST_P(Codebook, EveryCodewordDecodesThroughTheLengthClasses) {
 
 // The first-level lookup gives the class walk's answer for every lookahead.
 TEST_P(Codebook, LookupAgreesWithTheClassWalkForEveryLookahead) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   const aacd_huff_table t = descriptor(b);
   const int bits = b.book == 12 ? 19 : 16;
   for (uint32_t peek = 0; peek < (1u << bits); ++peek) {
@@ -192,10 +194,10 @@ TEST_P(Codebook, LookupAgreesWithTheClassWalkForEveryLookahead) {
 // Every tuple of a spectrum codebook with every pattern of signs (escape
 // elements of codebook 11 with escape magnitudes): decoded values and the
 // bits consumed.
-class SpectrumCodebook : public ::testing::TestWithParam<BookSpec> {};
+class SpectrumCodebook : public ::testing::TestWithParam<BookParams> {};
 
 TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
-  const BookSpec &b = GetParam();
+  const BookParams &b = GetParam();
   TestDecoder d;
   const int escapes[] = {16, 17, 33, 8191};
   for (int i = 0; i < b.entries; ++i) {
