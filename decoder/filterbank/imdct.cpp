@@ -164,23 +164,39 @@ void ComputeFactors(const RotationSeeds &seeds, int points, Factors *f) {
   }
 }
 
+// The odd coefficients X[2j+1], j < M, in order, so that the pre-rotation
+// can read them backwards with unit stride.
+void GatherOdd(int points, const float *__restrict spectrum,
+               float *__restrict odd) {
+  for (int j = 0; j < points; ++j) odd[j] = spectrum[2 * j + 1];
+}
+
+// `count` values of the pre-rotation: a = -even[2u], b = backward[-u],
+// out = (a + j b) (c[u] + j s[u]).  Out of line so that the compiler relies
+// on the restrict qualifiers.
+__attribute__((noinline)) void RotateRun(
+    int count, const float *__restrict even, const float *__restrict backward,
+    const float *__restrict c, const float *__restrict s,
+    float *__restrict out_re, float *__restrict out_im) {
+  for (int u = 0; u < count; ++u) {
+    const float a = -even[2 * u];
+    const float b = backward[-u];
+    out_re[u] = std::fmaf(a, c[u], -(b * s[u]));
+    out_im[u] = std::fmaf(b, c[u], a * s[u]);
+  }
+}
+
 // Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), into the row layout:
-// i = W t + u goes to row rev3(t), slot u.
-void PreRotate(const float *spectrum, int n, const Factors &f, Complex rows) {
-  const int width = n / 4 / kRows;
+// i = W t + u goes to row rev3(t), slot u.  X[N/2-1-2i] is odd[M-1-i].
+void PreRotate(const float *spectrum, const float *odd, int points,
+               const Factors &f, Complex rows) {
+  const int width = points / kRows;
   for (int t = 0; t < kRows; ++t) {
     const int row = kReverse6[t] >> 3;
-    float *__restrict re = rows.re + row * width;
-    float *__restrict im = rows.im + row * width;
-    for (int u = 0; u < width; ++u) {
-      const int i = t * width + u;
-      const float a = -spectrum[2 * i];
-      const float b = spectrum[n / 2 - 1 - 2 * i];
-      const float c = f.rot_cos[i];
-      const float s = f.rot_sin[i];
-      re[u] = std::fmaf(a, c, -(b * s));
-      im[u] = std::fmaf(b, c, a * s);
-    }
+    const int first = t * width;
+    RotateRun(width, spectrum + 2 * first, odd + points - 1 - first,
+              f.rot_cos + first, f.rot_sin + first, rows.re + row * width,
+              rows.im + row * width);
   }
 }
 
@@ -312,7 +328,10 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
 
   Factors factors;
   ComputeFactors(seeds, points, &factors);
-  PreRotate(data, N, factors, rows);
+  // The odd coefficients wait in the FFT scratch, which is free until the
+  // rows are moved there.
+  GatherOdd(points, data, z.im);
+  PreRotate(data, z.im, points, factors, rows);
   FirstStages(points, factors, rows);
   RowsToPoints(points, rows, z);
   LaterStages(points, factors, z);
