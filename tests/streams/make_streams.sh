@@ -118,6 +118,18 @@ make_streams() {
   ff_lavfi loud_mono_44100.aac "$(aeval "$LOUD" 44100 0.5)" \
     -b:a 96k "${plain[@]}"
 
+  # Silence, then a tone: frames without any coded band.
+  ff_lavfi silence_tone_mono_44100.aac \
+    "$(aeval "if(lt(t,0.4),0,0.5*sin(2*PI*440*t))" 44100 0.8)" \
+    -b:a 64k "${plain[@]}"
+  # Loud white noise at 512 kb/s: frames of up to 1400 bytes, many escapes.
+  "${FF[@]}" -f lavfi \
+    -i "anoisesrc=color=white:sample_rate=48000:duration=0.25:amplitude=0.5:seed=9" \
+    -f lavfi \
+    -i "anoisesrc=color=white:sample_rate=48000:duration=0.25:amplitude=0.5:seed=10" \
+    -filter_complex "[0:a][1:a]amerge=inputs=2[a]" -map "[a]" \
+    -c:a aac -b:a 512k "${plain[@]}" -f adts highrate_stereo_48000.aac
+
   # Transients: short windows without TNS, then the same with TNS.
   ff_lavfi clicks_mono_44100.aac "$(aeval "$CLICKS" 44100 1)" \
     -b:a 64k "${plain[@]}" -aac_tns 0

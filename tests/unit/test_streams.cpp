@@ -546,6 +546,8 @@ const StreamCase kStreams[] = {
   {"speech_stereo_48000",         48000, 2, kFf,   kPcm,   0x8916385755bc7f7f},
   {"loud_mono_44100",             44100, 1, kFf,   kPcm,   0xe8db32761ac44ded},
   {"rate_switch_tail_48000",      48000, 1, kFf,   kPcm,   0x86fd69c99d043803},
+  {"silence_tone_mono_44100",     44100, 1, kFf,   kPcm,   0xf942e1f8071d11ce},
+  {"highrate_stereo_48000",       48000, 2, kFf,   kPcm,   0xcd5d4eeed6147426},
   // Short windows without and with TNS.
   {"clicks_mono_44100",           44100, 1, kFf,   kPcm,   0x23d0dcd74c01be13},
   {"castanet_stereo_44100_notns", 44100, 2, kFf,   kPcm,   0x15589e8d50abe89a},
