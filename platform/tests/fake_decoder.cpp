@@ -10,7 +10,7 @@
 
 namespace {
 
-VelaFakeKnobs g_knobs = {0, 0, VELA_SETUP_PORTS_READY};
+VelaFakeKnobs g_knobs = {0, 0, VELA_SETUP_PORTS_READY, 0};
 
 struct FakeContext {
   VelaMeAudioContextBase base;
@@ -45,6 +45,7 @@ vomx::OMX_ERRORTYPE Init(VelaMeAudioContextBase* base,
 
 vomx::OMX_ERRORTYPE DeInit(VelaMeAudioContextBase* base) {
   FakeContext* ctx = Ctx(base);
+  ++g_knobs.deinits;
   vomx::OMX_ERRORTYPE first = vomx::OMX_ErrorNone;
   for (int16_t*& plane : ctx->planes) {
     if (plane == nullptr) continue;

@@ -50,6 +50,7 @@ struct VelaFakeKnobs {
   int fail_init;   // Init handler returns OMX_ErrorInsufficientResources
   int fail_setup;  // Setup handler returns OMX_ErrorHardware
   int setup_word;  // result word written by Setup (default 3)
+  int deinits;     // DeInit handler calls so far
 };
 
 extern "C" VelaFakeKnobs* VelaFakeDecoderKnobs(void);

@@ -335,7 +335,7 @@ TEST(FrameworkRegistration, ComponentMemoryIsAlignedZeroedAndOwned) {
 class Fake : public ::testing::Test {
  protected:
   void SetUp() override {
-    *VelaFakeDecoderKnobs() = {0, 0, VELA_SETUP_PORTS_READY};
+    *VelaFakeDecoderKnobs() = {0, 0, VELA_SETUP_PORTS_READY, 0};
     ASSERT_EQ(OMX_ErrorNone, h_.Init(OMX_ComponentInit));
   }
 
@@ -776,7 +776,7 @@ TEST_F(Fake, FailedSetupKeepsTheInstanceIdle) {
     EXPECT_TRUE(h_.WaitEvent(OMX_EventError, static_cast<OMX_U32>(k.error), 0));
     EXPECT_EQ(OMX_StateIdle, State());
   }
-  *VelaFakeDecoderKnobs() = {0, 0, VELA_SETUP_PORTS_READY};
+  *VelaFakeDecoderKnobs() = {0, 0, VELA_SETUP_PORTS_READY, 0};
   ASSERT_EQ(OMX_ErrorNone, h_.Command(OMX_CommandStateSet, OMX_StateExecuting));
   EXPECT_TRUE(h_.WaitCommand(OMX_CommandStateSet, OMX_StateExecuting));
 }
