@@ -403,4 +403,79 @@ TEST(Reconstruct, DrcGainsFollowTns) {
   EXPECT_EQ(dec.Spectrum(0)[0], want[0]);
 }
 
+// ---------------------------------------------------------------------------
+// Side information the parser would never leave must still keep every tool
+// inside the state and the work memory.
+
+TEST(Reconstruct, HostileSideInformationStaysInBounds) {
+  constexpr uint8_t kCanary = 0xA5;
+  constexpr size_t kGuard = 256;
+  std::mt19937 gen(2024);
+  auto pick = [&gen](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(gen);
+  };
+  for (int round = 0; round < 200; ++round) {
+    Decoder dec;
+    aacd_dec_state *s = dec.state;
+    // A work memory with a guard zone behind it.
+    std::vector<uint8_t> work(AACD_WORK_SIZE + kGuard + 8, kCanary);
+    float *base = reinterpret_cast<float *>(
+        (reinterpret_cast<uintptr_t>(work.data()) + 7) & ~uintptr_t{7});
+    s->work = base;
+    const uint8_t *guard =
+        reinterpret_cast<const uint8_t *>(base) + AACD_WORK_SIZE;
+    std::memset(base, 0, AACD_WORK_SIZE);
+
+    s->mc_info.channels = pick(0, 2);
+    for (aacd_channel_slot &slot : s->mc_info.slot) {
+      slot = {pick(0, 1), pick(0, 15), pick(0, 1), pick(0, 1),
+              pick(0, 1), pick(-2, 3), pick(-2, 3)};
+    }
+    for (int c = 0; c < 2; ++c) {
+      s->window_sequence[c] = static_cast<uint8_t>(pick(0, 255));
+      s->window_shape[c] = static_cast<uint8_t>(pick(0, 255));
+      s->max_sfb[c] = static_cast<uint8_t>(pick(0, 255));
+      s->ms_mask_present[c] = static_cast<uint8_t>(pick(0, 3));
+      for (uint8_t &g : s->group_end[c]) g = static_cast<uint8_t>(pick(0, 9));
+      for (uint8_t &m : s->ms_used[c]) m = static_cast<uint8_t>(pick(0, 1));
+    }
+    for (int i = 0; i < 2; ++i) {
+      for (uint8_t &cb : s->sfb_cb[i]) {
+        const int kinds[] = {0, 1, 11, 13, 14, 15, AACD_SHARED_NOISE_HCB};
+        cb = static_cast<uint8_t>(kinds[pick(0, 6)]);
+      }
+      for (int16_t &sf : s->scale_factor[i]) {
+        sf = static_cast<int16_t>(pick(-200, 200));
+      }
+      for (float &x : s->spectrum[i]) x = static_cast<float>(pick(-9999, 9999));
+      s->shape_pair[i][1] = static_cast<uint8_t>(pick(0, 255));
+      aacd_tns_info &tns = s->tns[i];
+      tns.num_windows = pick(-2, 10);
+      for (aacd_tns_window &w : tns.window) {
+        w.n_filt = pick(-1, 5);
+        w.coef_bits = pick(0, 6);
+        for (aacd_tns_filter &f : w.filter) {
+          f.start_band = pick(-5, 60);
+          f.stop_band = pick(-5, 60);
+          f.order = pick(-3, 40);
+          f.direction = pick(0, 1);
+          for (int16_t &c : f.coef) c = static_cast<int16_t>(pick(-8, 7));
+        }
+      }
+    }
+    const int32_t result = aacd_dec_decode(s, nullptr, nullptr);
+    EXPECT_EQ(result, 1) << "round " << round;
+    for (size_t k = 0; k < kGuard; ++k) {
+      ASSERT_EQ(guard[k], kCanary) << "round " << round << " byte " << k;
+    }
+    // The overlap buffers' second halves are clear after every frame.
+    for (int i = 0; i < 2; ++i) {
+      if (!s->mc_info.slot[i].present) continue;
+      for (int k = 1024; k < 2048; ++k) {
+        ASSERT_EQ(s->overlap[i][k], 0.0f) << "round " << round;
+      }
+    }
+  }
+}
+
 }  // namespace
