@@ -242,8 +242,9 @@ class ComponentInFramework : public ::testing::Test {
 
   // Feeds one frame per input buffer and then an empty EOS buffer; returns
   // the PCM up to the end of stream, or up to the first error event.
+  // Without the end of stream it returns once every input buffer is back.
   std::vector<uint8_t> Decode(const std::vector<Bytes> &frames,
-                              uint32_t first_flags = 0) {
+                              uint32_t first_flags = 0, bool send_eos = true) {
     std::vector<uint8_t> pcm;
     size_t next = 0;
     bool eos_sent = false;
@@ -252,7 +253,9 @@ class ComponentInFramework : public ::testing::Test {
     while (!eos_seen) {
       std::unique_lock<std::mutex> lock(mutex_);
       const bool woke = WaitUntil(lock, [&] {
-        return (!free_inputs_.empty() && !eos_sent) ||
+        return (!free_inputs_.empty() && !eos_sent &&
+                (send_eos || next < frames.size() ||
+                 free_inputs_.size() == inputs_.size())) ||
                !filled_outputs_.empty() || Count(vomx::OMX_EventError) > 0 ||
                Count(vomx::OMX_EventPortSettingsChanged) > settings_seen ||
                HasEvent(vomx::OMX_EventBufferFlag, 1, OMX_BUFFERFLAG_EOS);
@@ -262,6 +265,10 @@ class ComponentInFramework : public ::testing::Test {
         break;
       }
       if (Count(vomx::OMX_EventError) > 0) break;
+      if (!send_eos && next == frames.size() &&
+          free_inputs_.size() == inputs_.size()) {
+        break;
+      }
       eos_seen = HasEvent(vomx::OMX_EventBufferFlag, 1, OMX_BUFFERFLAG_EOS);
       std::deque<Header *> filled;
       filled.swap(filled_outputs_);
@@ -269,7 +276,8 @@ class ComponentInFramework : public ::testing::Test {
           Count(vomx::OMX_EventPortSettingsChanged) > settings_seen;
       settings_seen = Count(vomx::OMX_EventPortSettingsChanged);
       Header *input = nullptr;
-      if (!free_inputs_.empty() && !eos_sent) {
+      if (!free_inputs_.empty() && !eos_sent &&
+          (send_eos || next < frames.size())) {
         input = free_inputs_.front();
         free_inputs_.pop_front();
       }
@@ -307,6 +315,13 @@ class ComponentInFramework : public ::testing::Test {
     return pcm;
   }
 
+  // Events of one kind received so far.
+  size_t Received(vomx::OMX_EVENTTYPE event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Count(event);
+  }
+
+  // The same with mutex_ held.
   size_t Count(vomx::OMX_EVENTTYPE event) {
     size_t n = 0;
     for (const Event &e : events_) n += e.event == event ? 1 : 0;
@@ -384,7 +399,7 @@ TEST_F(ComponentInFramework, StereoStreamDecodesToTheLibrarysPcm) {
   ToExecuting();
   const std::vector<uint8_t> pcm = Decode(frames);
   EXPECT_EQ(pcm, Bytes16(ReferencePcm(frames)));
-  EXPECT_EQ(Count(vomx::OMX_EventError), 0u);
+  EXPECT_EQ(Received(vomx::OMX_EventError), 0u);
 }
 
 // A mono stream changes the output format: the framework reports it, the
@@ -394,7 +409,7 @@ TEST_F(ComponentInFramework, MonoStreamGoesThroughAReconfiguration) {
   ToExecuting();
   const std::vector<uint8_t> pcm = Decode(frames);
   EXPECT_EQ(pcm, Bytes16(ReferencePcm(frames)));
-  EXPECT_GE(Count(vomx::OMX_EventPortSettingsChanged), 1u);
+  EXPECT_GE(Received(vomx::OMX_EventPortSettingsChanged), 1u);
   auto param = Prepared<vomx::OMX_AUDIO_PARAM_PCMMODETYPE>(1);
   ASSERT_EQ(component_.GetParameter(&component_, vomx::OMX_IndexParamAudioPcm,
                                     &param),
@@ -420,6 +435,34 @@ TEST_F(ComponentInFramework, RawAccessUnitsAfterTheCodecConfig) {
   ToExecuting();
   const std::vector<uint8_t> pcm = Decode(units, OMX_BUFFERFLAG_CODECCONFIG);
   EXPECT_EQ(pcm, Bytes16(ReferencePcm(blocks, 48000)));
+}
+
+// A seek: pause, flush both ports, resume and decode from the start; the
+// flush of the input port starts the library afresh.
+TEST_F(ComponentInFramework, FlushMidStreamStartsAfresh) {
+  const std::vector<Bytes> frames = SplitAdts(ReadStream("stereo_48000.aac"));
+  ToExecuting();
+  Decode(std::vector<Bytes>(frames.begin(), frames.begin() + 5), 0, false);
+  Command(vomx::OMX_CommandStateSet, vomx::OMX_StatePause);
+  WaitCommand(vomx::OMX_CommandStateSet, vomx::OMX_StatePause);
+  Command(vomx::OMX_CommandFlush, 0);
+  WaitCommand(vomx::OMX_CommandFlush, 0);
+  Command(vomx::OMX_CommandFlush, 1);
+  WaitCommand(vomx::OMX_CommandFlush, 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(free_inputs_.size(), inputs_.size());
+    EXPECT_EQ(filled_outputs_.size(), outputs_.size());
+    filled_outputs_.clear();
+  }
+  Command(vomx::OMX_CommandStateSet, vomx::OMX_StateExecuting);
+  WaitCommand(vomx::OMX_CommandStateSet, vomx::OMX_StateExecuting);
+  for (Header *header : outputs_) {
+    ASSERT_EQ(component_.FillThisBuffer(&component_, header),
+              vomx::OMX_ErrorNone);
+  }
+  const std::vector<uint8_t> pcm = Decode(frames);
+  EXPECT_EQ(pcm, Bytes16(ReferencePcm(frames)));
 }
 
 TEST_F(ComponentInFramework, CorruptFrameIsAStreamCorruptEvent) {
