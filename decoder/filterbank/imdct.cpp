@@ -11,6 +11,8 @@
 // sum is rounded on its own.  The rotation factors and FFT twiddles come from
 // single-precision rotation recurrences, restarted from the same seeds at
 // every call, so two calls with the same input give identical output.
+#include "filterbank/imdct.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -21,8 +23,9 @@ namespace {
 
 constexpr int kLongN = 2048;
 constexpr int kShortN = 256;
-constexpr int kMaxFftPoints = kLongN / 4;  // 512
-constexpr int kMaxFftStages = 9;           // log2(512)
+using aacd::kMaxFftPoints;
+static_assert(kMaxFftPoints == kLongN / 4, "long block FFT size");
+constexpr int kMaxFftStages = 9;  // log2(512)
 
 // cos(pi/h) for the half-span h = 2^s of stage s.  For h = 2 the factor is
 // a tiny negative number instead of an exact zero; it is part of the
@@ -94,15 +97,7 @@ struct Complex {
   float *im;
 };
 
-// The factors of one block length, all from the recurrences: the pre- and
-// post-rotation sequence (c_i, s_i), i < M, and the FFT twiddles, those of
-// the stage with half-span h at tw[h .. 2h-1] (w_0 .. w_{h-1}).
-struct Factors {
-  float rot_cos[kMaxFftPoints];
-  float rot_sin[kMaxFftPoints];
-  float tw_re[kMaxFftPoints];
-  float tw_im[kMaxFftPoints];
-};
+using Factors = aacd::ImdctFactors;
 
 // Rotation sequence: start at the seed, then c' = c1 c - s1 s,
 // s' = c1 s + s1 c, the first product fused with the rounded second one.
@@ -309,25 +304,27 @@ void Unfold(int n, Complex y, float *x) {
 
 }  // namespace
 
-AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
-  // Only the two block lengths of AAC-LC exist; anything else is ignored
-  // rather than allowed to index past the buffers.
-  if (N != kLongN && N != kShortN) return;
-  const RotationSeeds &seeds = N == kLongN ? kLongSeeds : kShortSeeds;
-  const int points = N / 4;
+bool aacd::PrepareImdct(int32_t n, ImdctFactors *factors) {
+  // Only the two block lengths of AAC-LC exist.
+  if (n != kLongN && n != kShortN) return false;
+  factors->n = n;
+  ComputeFactors(n == kLongN ? kLongSeeds : kShortSeeds, n / 4, factors);
+  return true;
+}
 
+void aacd::Imdct(aacd_dec_state *state, const ImdctFactors &factors,
+                 float *data) {
+  const int n = factors.n;
+  const int points = n / 4;
   // Radix-2 decimation-in-time FFT of M points, positive exponent, no
   // normalisation.  The butterflies of a stage are independent, so they may
   // run in any order and layout with the same values: the first three
   // stages in the row layout, kept in the second half of the data buffer
   // (its input is ignored, and the whole buffer is rewritten at the end),
   // the others in natural order in the work memory's FFT scratch.
-  const Complex rows = {data + N / 2, data + N / 2 + points};
+  const Complex rows = {data + n / 2, data + n / 2 + points};
   const Complex z = {state->work + AACD_WORK_FFT,
                      state->work + AACD_WORK_FFT + kMaxFftPoints};
-
-  Factors factors;
-  ComputeFactors(seeds, points, &factors);
   // The odd coefficients wait in the FFT scratch, which is free until the
   // rows are moved there.
   GatherOdd(points, data, z.im);
@@ -335,6 +332,14 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
   FirstStages(points, factors, rows);
   RowsToPoints(points, rows, z);
   LaterStages(points, factors, z);
-  PostRotate(points, N, factors, z);
-  Unfold(N, z, data);
+  PostRotate(points, n, factors, z);
+  Unfold(n, z, data);
+}
+
+AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
+  // Any length but the two of AAC-LC is ignored rather than allowed to
+  // index past the buffers.
+  aacd::ImdctFactors factors;
+  if (!aacd::PrepareImdct(N, &factors)) return;
+  aacd::Imdct(state, factors, data);
 }

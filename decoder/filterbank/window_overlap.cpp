@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "aacd_state.h"
+#include "filterbank/imdct.h"
 #include "filterbank/windows.h"
 
 namespace {
@@ -133,11 +134,14 @@ void EightShort(aacd_dec_state *state, const float *spectrum,
                 const Windows &win, float *overlap, float *time_out) {
   // No short window reaches below 448: those outputs are the plain overlap.
   CopyFloats(time_out, overlap, kFlatEdge);
+  // The eight transforms share one set of rotation factors and twiddles.
+  aacd::ImdctFactors factors;
+  aacd::PrepareImdct(kShortN, &factors);
   for (int w = 0; w < kShortWindows; ++w) {
     const int start = kFlatEdge + kShort * w;
     float *y = overlap + kShortTransformOffset + kShort * w;
     CopyFloats(y, spectrum + kShort * w, kShort);
-    aacd_ITransform(state, y, kShortN);
+    aacd::Imdct(state, factors, y);
     const float *rise = w == 0 ? win.short_prev : win.short_cur;
     RiseAccumulate(y, rise, kShort, overlap + start);
     FallAdd(y + kShort, win.short_cur, kShort, overlap + start + kShort);
