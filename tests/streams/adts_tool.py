@@ -4,6 +4,7 @@
   adts_tool.py describe STREAM...       tools used per stream (coverage)
   adts_tool.py dual-mono A B OUT        two mono streams -> two SCEs a frame
   adts_tool.py insert-dse IN OUT        a data stream element in every frame
+  adts_tool.py insert-pulses IN OUT     pulse data in long-window channels
 
 A plain bit-level walker of raw_data_block() (ISO/IEC 13818-7): it decodes
 just enough (section data, scale factors, Huffman codewords) to find where
@@ -80,6 +81,7 @@ class Walker:
 
     def __init__(self, rate_index, stats):
         self.rate_index, self.stats = rate_index, stats
+        self.pulse_flags = []  # (bit of pulse_data_present, ics_info) per ICS
 
     def ics_info(self, r):
         r.get(1)
@@ -146,6 +148,7 @@ class Walker:
                 else:
                     r.huffman("scl")
         short = info["sequence"] == 2
+        self.pulse_flags.append((r.pos, info))
         if r.get(1):
             pulses = r.get(2) + 1
             r.get(6)
@@ -259,8 +262,9 @@ def header_bytes(frame):
     return 7 if frame[1] & 1 else 9
 
 
-def elements(frame, stats=None):
-    """The elements of one ADTS frame: (id, tag, first bit, end bit)."""
+def walk(frame, stats=None):
+    """The elements of one ADTS frame, (id, tag, first bit, end bit), and
+    the walker that read them."""
     stats = collections.Counter() if stats is None else stats
     start = 8 * header_bytes(frame)
     r = Bits(frame, start)
@@ -273,7 +277,11 @@ def elements(frame, stats=None):
             break
     if (r.pos + 7) // 8 != len(frame):
         raise ValueError("frame length mismatch")
-    return found
+    return found, walker
+
+
+def elements(frame, stats=None):
+    return walk(frame, stats)[0]
 
 
 def describe(paths):
@@ -377,6 +385,36 @@ def insert_dse(path, out_path):
     open(out_path, "wb").write(out)
 
 
+def insert_pulses(path, out_path):
+    """Pulse data in every long-window channel stream that has none: frame i
+    gets 1 + i % 4 pulses from band 10 + i % 5 on, offsets and amplitudes
+    from a fixed pattern (amplitudes 1 to 4, small enough not to clip)."""
+    out = bytearray()
+    for i, frame in enumerate(frames(open(path, "rb").read())):
+        found, walker = walk(frame)
+        start = 8 * header_bytes(frame)
+        end = found[-1][3]  # after END
+        bits, pos = BitString(), start
+        for flag, info in walker.pulse_flags:
+            bits.copy(frame, pos, flag)
+            present = (frame[flag >> 3] >> (7 - (flag & 7))) & 1
+            if info["sequence"] == 2 or present:
+                pos = flag
+                continue
+            count = 1 + i % 4
+            bits.put(1, 1)
+            bits.put(count - 1, 2)
+            bits.put(10 + i % 5, 6)
+            for k in range(count):
+                bits.put((7 * k + 3 * i) % 32, 5)
+                bits.put(1 + (5 * k + i) % 4, 4)
+            pos = flag + 1
+        bits.copy(frame, pos, end)
+        channel_configuration = ((frame[2] & 1) << 2) | (frame[3] >> 6)
+        out += adts_frame(frame, channel_configuration, bits.to_bytes())
+    open(out_path, "wb").write(out)
+
+
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "describe":
         describe(sys.argv[2:])
@@ -384,6 +422,8 @@ def main():
         dual_mono(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "insert-dse":
         insert_dse(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "insert-pulses":
+        insert_pulses(*sys.argv[2:])
     else:
         raise SystemExit(__doc__)
 

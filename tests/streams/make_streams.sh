@@ -182,10 +182,15 @@ make_streams() {
 
   # Spliced from the streams above (adts_tool.py): two single channel
   # elements per frame (dual mono, element order swapped every other
-  # frame), and a data stream element after the pair of every frame.
+  # frame), a data stream element after the pair of every frame.
   python3 adts_tool.py dual-mono sine_mono_44100.aac clicks_mono_44100.aac \
     dual_mono_44100.aac
   python3 adts_tool.py insert-dse music_stereo_44100.aac dse_stereo_44100.aac
+  # Pulse data (which neither encoder writes) in the long-window channels;
+  # ffmpeg and faad decode these alike.
+  python3 adts_tool.py insert-pulses sine_mono_44100.aac pulse_mono_44100.aac
+  python3 adts_tool.py insert-pulses music_stereo_48000.aac \
+    pulse_stereo_48000.aac
 
   # Refusals: Main and LTP profiles, the 7350 Hz rate index, more than two
   # channels (SCE + CPE, 5.1).

@@ -561,6 +561,9 @@ const StreamCase kStreams[] = {
   {"pns_mono_44100",              44100, 1, kFf,   kBands, 0xa119e1282d52227b},
   {"pns_stereo_48000",            48000, 2, kFf,   kBands, 0x9fca00cd87bb3f17},
   {"pns_shared_stereo_48000",     48000, 2, kFaad, kBands, 0x2ba6016d2c20658a},
+  // Pulse data spliced into the long-window channels.
+  {"pulse_mono_44100",            44100, 1, kFf,   kPcm,   0xb3bdf4c3d3d53252},
+  {"pulse_stereo_48000",          48000, 2, kFf,   kPcm,   0x210b0ace641acb1d},
   // Program configuration element in the first frame.
   {"pce_stereo_48000",            48000, 2, kFf,   kPcm,   0x6c8f26ed43dd0c75},
   // gstreamer's voaacenc.
