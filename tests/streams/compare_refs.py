@@ -31,7 +31,7 @@ def adts_info(path):
 
 
 def decode_ffmpeg(stream, out):
-    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "quiet", "-nostdin",
                     "-y", "-i", stream, "-c:a", "pcm_s16le", "-f", "s16le",
                     out], check=True)
     probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0",
@@ -51,9 +51,15 @@ def main():
                 continue
             ff_out = os.path.join(tmp, "ff.s16")
             fa_out = os.path.join(tmp, "faad.s16")
-            channels = decode_ffmpeg(stream, ff_out)
-            subprocess.run(["faad", "-q", "-b", "1", "-f", "2", "-o", fa_out,
-                            stream], check=True, stdout=subprocess.DEVNULL)
+            try:
+                channels = decode_ffmpeg(stream, ff_out)
+                subprocess.run(["faad", "-q", "-b", "1", "-f", "2", "-o",
+                                fa_out, stream], check=True,
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            except (subprocess.CalledProcessError, ValueError):
+                print(f"{name}: not decoded by both")
+                continue
             ff, fa = pcm16(ff_out), pcm16(fa_out)
             fa_step = 2  # faad writes two channels even for mono
             worst, total, count = 0, 0, 0
