@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -396,6 +397,11 @@ struct StreamCase {
   OMX_U32 inputs;
   OMX_U32 rate_override;  // AAC parameter rate the config must override
 };
+
+std::ostream& operator<<(std::ostream& out, const StreamCase& k) {
+  return out << k.file << (k.form == Form::kAdts ? " ADTS" : " raw") << ", "
+             << k.inputs << " input buffers";
+}
 
 class ClientStreams : public Client,
                       public ::testing::WithParamInterface<StreamCase> {};

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# GStreamer's OpenMAX IL decoder element (gst-omx omxaacdec) on this
+# project's OpenMAX IL core and AAC decoder component: ADTS streams through
+# aacparse, an MP4 file through qtdemux and through decodebin, PCM compared
+# with the library's own decoding, and flushing seeks that must not hang.
+#
+#   run_gst_tests.sh <gstomx.conf dir> <vela_refdecode> <vela_gst_seek|-> \
+#                    <streams dir> <work dir>
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (GStreamer or gst-omx is not
+# installed).  The element is registered only if the core named in
+# gstomx.conf exists when the registry is built, so a fresh registry file
+# is used for every run.
+set -u
+
+config_dir=$1
+refdecode=$2
+seek_tool=$3
+streams=$4
+work=$5
+
+if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
+  echo "SKIP: gst-launch-1.0 is not installed"
+  exit 77
+fi
+mkdir -p "$work"
+export GST_OMX_CONFIG_DIR=$config_dir
+export GST_REGISTRY=$work/registry.bin
+rm -f "$GST_REGISTRY"
+# The core finds the component by its built-in registry entry.
+unset VELA_OMX_REGISTRY
+# gst-omx reports its own trouble (timeouts waiting for the component, for
+# instance while flushing) as warnings and errors: any of them fails a run.
+export GST_DEBUG="omx*:2"
+export GST_DEBUG_NO_COLOR=1
+clean_log() {
+  ! grep -E ' (ERROR|WARN) +omx' "$1"
+}
+if ! gst-inspect-1.0 omx >/dev/null 2>&1; then
+  echo "SKIP: gst-omx (gstreamer1.0-omx-generic) is not installed"
+  exit 77
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! gst-inspect-1.0 omxaacdec >"$work/inspect.txt" 2>&1; then
+  fail "omxaacdec is not registered from $config_dir/gstomx.conf"
+  cat "$work/inspect.txt"
+  exit 1
+fi
+grep -q 'Rank.*257' "$work/inspect.txt" || fail "omxaacdec does not have rank 257"
+
+# Runs a pipeline into a raw S16LE file.
+decode() {
+  local out=$1
+  shift
+  rm -f "$out"
+  timeout 120 gst-launch-1.0 -q "$@" ! "audio/x-raw,format=S16LE,layout=interleaved" \
+    ! filesink location="$out" >"$out.log" 2>&1
+}
+
+# The gst PCM must be the library's exactly, or (when the container's edit
+# list trims the encoder delay) an exact run of it starting within the
+# first two frames and missing at most three frames.
+same_pcm() {
+  python3 - "$1" "$2" "$3" "$4" <<'EOF'
+import sys
+got, ref, frame, mode = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), int(sys.argv[3]), sys.argv[4]
+if mode == 'exact':
+    sys.exit(0 if got == ref and len(got) > 0 else 1)
+samples = 1024 * frame
+if len(got) == 0 or len(got) % frame or len(got) < len(ref) - 3 * samples:
+    sys.exit(1)
+for offset in range(0, 2 * samples + 1, frame):
+    if ref[offset:offset + len(got)] == got:
+        print("  trimmed: starts at sample %d, %d of %d samples" % (offset // frame, len(got) // frame, len(ref) // frame))
+        sys.exit(0)
+sys.exit(1)
+EOF
+}
+
+check() {
+  local name=$1 ref_input=$2 frame=$3 mode=$4
+  shift 4
+  local got=$work/$name.pcm ref=$work/$name.ref.pcm
+  if ! decode "$got" "$@" || ! clean_log "$got.log"; then
+    fail "$name: pipeline failed"
+    cat "$got.log"
+    return
+  fi
+  if ! "$refdecode" "$ref_input" "$ref"; then
+    fail "$name: reference decoding failed"
+    return
+  fi
+  if same_pcm "$got" "$ref" "$frame" "$mode"; then
+    echo "ok: $name"
+  else
+    fail "$name: PCM differs from the library's ($(stat -c %s "$got") vs $(stat -c %s "$ref") bytes)"
+  fi
+}
+
+for stream in stereo_44100:4 mono_22050:2; do
+  name=${stream%%:*}
+  frame=${stream##*:}
+  check "adts_$name" "$streams/$name.aac" "$frame" exact \
+    filesrc location="$streams/$name.aac" ! aacparse ! omxaacdec
+done
+check mp4_qtdemux "$streams/stereo_48000.aac" 4 trimmed \
+  filesrc location="$streams/stereo_48000.m4a" ! qtdemux ! omxaacdec
+# decodebin must pick omxaacdec over the other AAC decoders (rank 257):
+# only this decoder gives the library's PCM exactly.
+check mp4_decodebin "$streams/stereo_48000.aac" 4 trimmed \
+  filesrc location="$streams/stereo_48000.m4a" ! decodebin ! audioconvert
+
+if [ "$seek_tool" = "-" ]; then
+  echo "note: seek program not built (GStreamer development files missing)"
+else
+  for pipeline in \
+    "filesrc location=$streams/stereo_44100.aac ! aacparse ! omxaacdec name=dec ! fakesink sync=false" \
+    "filesrc location=$streams/stereo_48000.m4a ! qtdemux ! omxaacdec name=dec ! fakesink sync=false"; do
+    if timeout 120 "$seek_tool" "$pipeline" >"$work/seek.log" 2>&1 &&
+      clean_log "$work/seek.log"; then
+      echo "ok: flushing seeks: $pipeline"
+    else
+      fail "flushing seeks: $pipeline"
+      cat "$work/seek.log"
+    fi
+  done
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures GStreamer check(s) failed"
+  exit 1
+fi
+echo "all GStreamer checks passed"
