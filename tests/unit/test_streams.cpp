@@ -971,6 +971,40 @@ TEST(DecodeOptions, IgnoredStreamPceKeepsTheOutput) {
   EXPECT_EQ(ignored.pcm[1], adopted.pcm[1]);
 }
 
+// A channel layout that changes between frames (two streams at the same
+// rate, one after the other) fails every frame of the new layout until
+// re-initialisation, after which the second stream decodes as on its own.
+TEST(StreamErrors, LayoutChangeFailsUntilReinitialised) {
+  const struct {
+    const char *first;
+    const char *second;
+  } cases[] = {{"sine_mono_44100", "music_stereo_44100"},
+               {"music_stereo_44100", "clicks_mono_44100"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    const std::vector<uint8_t> first = LoadStream(c.first);
+    const std::vector<uint8_t> second = LoadStream(c.second);
+    const auto second_frames = adts::SplitStream(second).frames;
+    Decoder decoder;
+    for (const FrameResult &r :
+         DecodeFrames(decoder, first, adts::SplitStream(first).frames)
+             .results) {
+      ASSERT_TRUE(r.succeeded());
+    }
+    for (const adts::Frame &f : second_frames) {
+      const FrameResult r = decoder.Decode(second.data() + f.offset, f.length);
+      EXPECT_EQ(r.code, AACD_ERROR);
+      EXPECT_EQ(r.error, AACD_ERR_LAYOUT_CHANGED);
+      EXPECT_TRUE(r.pcm_untouched);
+    }
+    ASSERT_EQ(decoder.Init(), AACD_OK);
+    const Decoded after = DecodeFrames(decoder, second, second_frames);
+    const Decoded alone = DecodeStream(second);
+    EXPECT_EQ(after.pcm[0], alone.pcm[0]);
+    EXPECT_EQ(after.pcm[1], alone.pcm[1]);
+  }
+}
+
 // Deterministic pseudo-random numbers for the corruption test.
 struct Lcg {
   uint64_t state;
