@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "output_file.h"
@@ -174,17 +175,10 @@ class StreamWriter : public PcmWriter {
 
   bool Write(const void* samples, size_t frames, std::string* error) override {
     const size_t count = frames * static_cast<size_t>(target_.channels);
-    bytes_.clear();
     if (target_.bits == 16) {
-      const auto* s = static_cast<const int16_t*>(samples);
-      for (size_t i = 0; i < count; ++i) {
-        PutLe(&bytes_, static_cast<uint16_t>(s[i]), 2);
-      }
+      StoreLittleEndian(static_cast<const int16_t*>(samples), count);
     } else {
-      const auto* s = static_cast<const int32_t*>(samples);
-      for (size_t i = 0; i < count; ++i) {
-        PutLe(&bytes_, static_cast<uint32_t>(s[i]), 4);
-      }
+      StoreLittleEndian(static_cast<const int32_t*>(samples), count);
     }
     if (!WriteAll(fd_, bytes_.data(), bytes_.size())) {
       *error = std::string("cannot write: ") + std::strerror(errno);
@@ -198,6 +192,20 @@ class StreamWriter : public PcmWriter {
   }
 
  private:
+  // The samples as little-endian bytes into bytes_; a loop of shifts that
+  // the compiler turns into plain copies on a little-endian machine.
+  template <typename Sample>
+  void StoreLittleEndian(const Sample* samples, size_t count) {
+    bytes_.resize(count * sizeof(Sample));
+    uint8_t* out = bytes_.data();
+    for (size_t i = 0; i < count; ++i) {
+      const auto value = static_cast<std::make_unsigned_t<Sample>>(samples[i]);
+      for (size_t b = 0; b < sizeof(Sample); ++b) {
+        out[i * sizeof(Sample) + b] = static_cast<uint8_t>(value >> (8 * b));
+      }
+    }
+  }
+
   OutputTarget target_;
   OutputFile output_;
   int fd_ = -1;
