@@ -5,6 +5,7 @@
   adts_tool.py dual-mono A B OUT        two mono streams -> two SCEs a frame
   adts_tool.py insert-dse IN OUT        a data stream element in every frame
   adts_tool.py insert-pulses IN OUT     pulse data in long-window channels
+  adts_tool.py protect IN OUT           the same frames with an ADTS CRC
 
 A plain bit-level walker of raw_data_block() (ISO/IEC 13818-7): it decodes
 just enough (section data, scale factors, Huffman codewords) to find where
@@ -82,6 +83,7 @@ class Walker:
     def __init__(self, rate_index, stats):
         self.rate_index, self.stats = rate_index, stats
         self.pulse_flags = []  # (bit of pulse_data_present, ics_info) per ICS
+        self.second_streams = []  # first bit of each pair's second stream
 
     def ics_info(self, r):
         r.get(1)
@@ -220,6 +222,7 @@ class Walker:
                 if ms == 1:
                     r.get(info["max_sfb"] * len(info["groups"]))
                 _, left = self.ics(r, info, ms)
+                self.second_streams.append(r.pos)
                 _, right = self.ics(r, info, ms)
                 for lrow, rrow in zip(left, right):
                     for (lb, _), (rb, _) in zip(lrow, rrow):
@@ -228,6 +231,7 @@ class Walker:
             else:
                 self.stats["independent_pairs"] += 1
                 self.ics(r, None, 0)
+                self.second_streams.append(r.pos)
                 self.ics(r, None, 0)
         elif eid == DSE:
             align = r.get(1)
@@ -415,6 +419,66 @@ def insert_pulses(path, out_path):
     open(out_path, "wb").write(out)
 
 
+def crc16(bits):
+    """ADTS CRC: x^16 + x^15 + x^2 + 1, preset 0xFFFF, MSB first."""
+    value = 0xFFFF
+    for b in bits:
+        top = (value >> 15) & 1
+        value = (value << 1) & 0xFFFF
+        if top != b:
+            value ^= 0x8005
+    return value
+
+
+def frame_bits(frame, begin, end):
+    return [(frame[p >> 3] >> (7 - (p & 7))) & 1 for p in range(begin, end)]
+
+
+def span(frame, begin, end, limit):
+    """The first `limit` bits of [begin, end), completed with zeros."""
+    bits = frame_bits(frame, begin, min(end, begin + limit))
+    return bits + [0] * (limit - len(bits))
+
+
+def protected_bits(frame):
+    """The bits the crc_check of an ADTS frame covers: the header's 56 bits,
+    192 bits of each single channel or LFE element and of each pair (from
+    element_instance_tag on) plus 128 bits of a pair's second channel
+    stream, all of a data stream or program configuration element; fill and
+    END elements and every id_syn_ele are not covered."""
+    found, walker = walk(frame)
+    bits = frame_bits(frame, 0, 56)
+    second = iter(walker.second_streams)
+    for eid, _, begin, end in found:
+        if eid in (SCE, LFE):
+            bits += span(frame, begin + 3, end, 192)
+        elif eid == CPE:
+            bits += span(frame, begin + 3, end, 192)
+            bits += span(frame, next(second), end, 128)
+        elif eid in (DSE, PCE):
+            bits += frame_bits(frame, begin + 3, end)
+    return bits
+
+
+def protect(path, out_path):
+    """The same frames with protection_absent 0 and their crc_check."""
+    out = bytearray()
+    for frame in frames(open(path, "rb").read()):
+        if header_bytes(frame) != 7:
+            raise SystemExit("protect: the stream is protected already")
+        payload = frame[7:]
+        h = bytearray(frame[:7])
+        h[1] &= 0xFE  # protection_absent 0
+        length = 9 + len(payload)
+        h[3] = (h[3] & 0xFC) | (length >> 11)
+        h[4] = (length >> 3) & 0xFF
+        h[5] = ((length & 7) << 5) | (h[5] & 0x1F)
+        provisional = bytes(h) + b"\0\0" + payload
+        crc = crc16(protected_bits(provisional))
+        out += bytes(h) + bytes([crc >> 8, crc & 0xFF]) + payload
+    open(out_path, "wb").write(out)
+
+
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "describe":
         describe(sys.argv[2:])
@@ -424,6 +488,8 @@ def main():
         insert_dse(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "insert-pulses":
         insert_pulses(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "protect":
+        protect(*sys.argv[2:])
     else:
         raise SystemExit(__doc__)
 

@@ -191,6 +191,13 @@ make_streams() {
   python3 adts_tool.py insert-pulses sine_mono_44100.aac pulse_mono_44100.aac
   python3 adts_tool.py insert-pulses music_stereo_48000.aac \
     pulse_stereo_48000.aac
+  # The ADTS CRC (which neither encoder writes) over single channels with
+  # short windows, pairs with and without common window, a PCE and DSEs.
+  python3 adts_tool.py protect speech_mono_8000.aac crc_speech_mono_8000.aac
+  python3 adts_tool.py protect dse_stereo_44100.aac crc_dse_stereo_44100.aac
+  python3 adts_tool.py protect castanet_stereo_44100_notns.aac \
+    crc_castanet_stereo_44100.aac
+  python3 adts_tool.py protect pce_stereo_48000.aac crc_pce_stereo_48000.aac
 
   # Refusals: Main and LTP profiles, the 7350 Hz rate index, more than two
   # channels (SCE + CPE, 5.1).
@@ -221,7 +228,7 @@ make_streams() {
 no_reference() {
   case $1 in
     main_profile_* | ltp_profile_* | rate_7350* | surround_* | \
-      rate_switch_44100_48000* | dual_mono_* | dse_*)
+      rate_switch_44100_48000* | dual_mono_* | dse_* | crc_*)
       return 0
       ;;
   esac

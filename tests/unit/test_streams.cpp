@@ -1005,6 +1005,110 @@ TEST(StreamErrors, LayoutChangeFailsUntilReinitialised) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// ADTS CRC over real streams (crc_check computed by adts_tool.py).
+
+const struct {
+  const char *protected_stream;
+  const char *plain_stream;
+} kCrcStreams[] = {
+    {"crc_speech_mono_8000", "speech_mono_8000"},
+    {"crc_dse_stereo_44100", "dse_stereo_44100"},
+    {"crc_castanet_stereo_44100", "castanet_stereo_44100_notns"},
+    {"crc_pce_stereo_48000", "pce_stereo_48000"},
+};
+
+// Every frame's crc_check matches: no warning, and the same PCM as the
+// stream without protection.
+TEST(CrcProtection, ProtectedStreamsDecodeWithoutWarning) {
+  for (const auto &c : kCrcStreams) {
+    SCOPED_TRACE(c.protected_stream);
+    const std::vector<uint8_t> stream = LoadStream(c.protected_stream);
+    const auto frames = adts::SplitStream(stream).frames;
+    const Decoded protected_pcm = DecodeStream(stream);
+    const Decoded plain = DecodeNamed(c.plain_stream);
+    ASSERT_EQ(protected_pcm.results.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const FrameResult &r = protected_pcm.results[i];
+      SCOPED_TRACE("frame " + std::to_string(i));
+      ASSERT_FALSE(
+          adts::ParseHeader(stream.data() + frames[i].offset, frames[i].length)
+              .protection_absent);
+      EXPECT_EQ(r.code, i < 2 ? AACD_WARNING : AACD_OK);
+      EXPECT_EQ(r.error, i < 2 ? AACD_WARN_STARTUP : 0u);
+      EXPECT_EQ(r.info.crc_present, 1);
+      EXPECT_EQ(r.bytes_used, frames[i].length);
+    }
+    EXPECT_EQ(protected_pcm.pcm[0], plain.pcm[0]);
+    EXPECT_EQ(protected_pcm.pcm[1], plain.pcm[1]);
+  }
+}
+
+// A flipped bit that the decoder otherwise ignores: in crc_check, in the
+// header's private bit, in a data stream payload (all covered by the CRC:
+// warning 0x200000, frame decoded as before), or in the encoder's fill
+// element that opens frame 0 (not covered: no warning).
+TEST(CrcProtection, FlippedBitsWarnOnlyInsideProtectedRegions) {
+  const std::vector<uint8_t> stream = LoadStream("crc_dse_stereo_44100");
+  const auto frames = adts::SplitStream(stream).frames;
+  const Decoded clean = DecodeStream(stream);
+  ASSERT_GT(frames.size(), 3u);
+  // Frame 0's raw data block opens with a fill element (id 6, count 15 and
+  // an escape byte) whose payload bytes after the first are skipped data.
+  const uint8_t *frame0 = stream.data() + frames[0].offset;
+  ASSERT_EQ(frame0[9] >> 1, (6 << 4) | 15);
+  const size_t fill_byte = 9 + 7;
+
+  enum Where { kCrcCheck, kPrivateBit, kDataStream, kFillElement };
+  const struct {
+    Where where;
+    bool warns;
+  } cases[] = {{kCrcCheck, true},
+               {kPrivateBit, true},
+               {kDataStream, true},
+               {kFillElement, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("case " + std::to_string(c.where));
+    Decoder decoder;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      std::vector<uint8_t> unit(
+          stream.begin() + frames[i].offset,
+          stream.begin() + frames[i].offset + frames[i].length);
+      const std::string payload = "frame " + std::to_string(i);
+      const auto dse =
+          std::search(unit.begin(), unit.end(), payload.begin(), payload.end());
+      ASSERT_NE(dse, unit.end());
+      bool flipped = true;
+      switch (c.where) {
+        case kCrcCheck:
+          unit[8] ^= 0x10;
+          break;
+        case kPrivateBit:
+          unit[2] ^= 0x02;
+          break;
+        case kDataStream:
+          *dse ^= 0x01;
+          break;
+        case kFillElement:
+          flipped = i == 0;
+          if (flipped) unit[fill_byte] ^= 0x01;
+          break;
+      }
+      const FrameResult r = decoder.Decode(unit.data(), unit.size());
+      const bool warning = flipped && c.warns;
+      ASSERT_EQ(r.code, warning || i < 2 ? AACD_WARNING : AACD_OK);
+      EXPECT_EQ(r.error, warning ? AACD_WARN_CRC
+                         : i < 2 ? AACD_WARN_STARTUP
+                                 : 0u);
+      EXPECT_TRUE(std::equal(decoder.pcm(0), decoder.pcm(0) + kFrame,
+                             clean.pcm[0].begin() + i * kFrame));
+      EXPECT_TRUE(std::equal(decoder.pcm(1), decoder.pcm(1) + kFrame,
+                             clean.pcm[1].begin() + i * kFrame));
+    }
+  }
+}
+
 // Deterministic pseudo-random numbers for the corruption test.
 struct Lcg {
   uint64_t state;
@@ -1057,7 +1161,8 @@ TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
       "castanet_stereo_44100_tns", "is_stereo_48000",
       "pns_stereo_48000",          "pns_shared_stereo_48000",
       "pce_stereo_48000",          "dual_mono_44100",
-      "dse_stereo_44100",          "vo_castanet_stereo_44100"};
+      "dse_stereo_44100",          "vo_castanet_stereo_44100",
+      "crc_dse_stereo_44100",      "crc_castanet_stereo_44100"};
   const Damage damages[] = {Damage::kFlipOneBit, Damage::kFlipBytes,
                             Damage::kOverwriteRun, Damage::kCutShort};
   Lcg rng{12345};
