@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kFrame = 1024;
 constexpr int kLongN = 2048;
-constexpr int kShortN = 256;
 constexpr int kShort = 128;  // lines of one short window
 constexpr int kShortWindows = 8;
 // Frame positions of the short-window region: the first short window starts
@@ -135,8 +134,7 @@ void EightShort(aacd_dec_state *state, const float *spectrum,
   // No short window reaches below 448: those outputs are the plain overlap.
   CopyFloats(time_out, overlap, kFlatEdge);
   // The eight transforms share one set of rotation factors and twiddles.
-  aacd::ImdctFactors factors;
-  aacd::PrepareImdct(kShortN, &factors);
+  const aacd::ImdctFactors &factors = aacd::kImdctFactorsShort;
   for (int w = 0; w < kShortWindows; ++w) {
     const int start = kFlatEdge + kShort * w;
     float *y = overlap + kShortTransformOffset + kShort * w;
