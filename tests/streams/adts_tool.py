@@ -5,6 +5,8 @@
   adts_tool.py dual-mono A B OUT        two mono streams -> two SCEs a frame
   adts_tool.py insert-dse IN OUT        a data stream element in every frame
   adts_tool.py insert-pulses IN OUT     pulse data in long-window channels
+  adts_tool.py insert-drc IN OUT MODE   dynamic range information (single,
+                                        split) in every frame
   adts_tool.py protect IN OUT           the same frames with an ADTS CRC
 
 A plain bit-level walker of raw_data_block() (ISO/IEC 13818-7): it decodes
@@ -419,6 +421,54 @@ def insert_pulses(path, out_path):
     open(out_path, "wb").write(out)
 
 
+def drc_payload(bits, sign, control, exclude=None, prog_ref_level=None):
+    """One extension_payload of type EXT_DYNAMIC_RANGE: dynamic_range_info()
+    with one band, optionally excluding channels (7 mask bits) and carrying
+    a program reference level; 3 or 4 bytes."""
+    bits.put(11, 4)  # extension_type
+    bits.put(0, 1)  # pce_tag_present
+    bits.put(exclude is not None, 1)
+    if exclude is not None:
+        bits.put(exclude, 7)
+        bits.put(0, 1)  # additional_excluded_chns
+    bits.put(0, 1)  # drc_bands_present
+    bits.put(prog_ref_level is not None, 1)
+    if prog_ref_level is not None:
+        bits.put(prog_ref_level, 7)
+        bits.put(0, 1)
+    bits.put(sign, 1)
+    bits.put(control, 7)
+
+
+def insert_drc(path, out_path, mode):
+    """A fill element with dynamic range information before END of every
+    frame.  single: one record, cut 24 (a factor 1/2 at full cut) and
+    prog_ref_level 80.  split: two records in one fill element, cut 12 for
+    the first channel (the second excluded) and boost 12 for the second
+    (the first excluded)."""
+    out = bytearray()
+    for frame in frames(open(path, "rb").read()):
+        found = elements(frame)
+        bits = BitString()
+        for eid, _, begin, end in found[:-1]:
+            bits.copy(frame, begin, end)
+        fill = BitString()
+        if mode == "single":
+            drc_payload(fill, 1, 24, prog_ref_level=80)
+        elif mode == "split":
+            drc_payload(fill, 1, 12, exclude=0b0100000)
+            drc_payload(fill, 0, 12, exclude=0b1000000)
+        else:
+            raise SystemExit("insert-drc: mode single or split")
+        bits.put(FIL, 3)
+        bits.put(len(fill.bits) // 8, 4)
+        bits.bits += fill.bits
+        bits.put(END, 3)
+        channel_configuration = ((frame[2] & 1) << 2) | (frame[3] >> 6)
+        out += adts_frame(frame, channel_configuration, bits.to_bytes())
+    open(out_path, "wb").write(out)
+
+
 def crc16(bits):
     """ADTS CRC: x^16 + x^15 + x^2 + 1, preset 0xFFFF, MSB first."""
     value = 0xFFFF
@@ -488,6 +538,8 @@ def main():
         insert_dse(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "insert-pulses":
         insert_pulses(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "insert-drc":
+        insert_drc(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "protect":
         protect(*sys.argv[2:])
     else:

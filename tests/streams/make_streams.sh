@@ -191,6 +191,13 @@ make_streams() {
   python3 adts_tool.py insert-pulses sine_mono_44100.aac pulse_mono_44100.aac
   python3 adts_tool.py insert-pulses music_stereo_48000.aac \
     pulse_stereo_48000.aac
+  # Dynamic range information (which neither encoder writes) in a fill
+  # element of every frame: one record for both channels with a program
+  # reference level, and two records for one channel each.
+  python3 adts_tool.py insert-drc music_stereo_44100.aac drc_stereo_44100.aac \
+    single
+  python3 adts_tool.py insert-drc music_stereo_48000.aac \
+    drc_split_stereo_48000.aac split
   # The ADTS CRC (which neither encoder writes) over single channels with
   # short windows, pairs with and without common window, a PCE and DSEs.
   python3 adts_tool.py protect speech_mono_8000.aac crc_speech_mono_8000.aac
@@ -228,7 +235,7 @@ make_streams() {
 no_reference() {
   case $1 in
     main_profile_* | ltp_profile_* | rate_7350* | surround_* | \
-      rate_switch_44100_48000* | dual_mono_* | dse_* | crc_*)
+      rate_switch_44100_48000* | dual_mono_* | dse_* | crc_* | drc_*)
       return 0
       ;;
   esac

@@ -90,6 +90,8 @@ struct Options {
   bool drc = false;
   uint16_t drc_target_level = 0;
   uint16_t drc_prog_ref_level = 0;
+  uint32_t drc_cut = 0;    // 0x7FFFFF: full cut
+  uint32_t drc_boost = 0;  // 0x7FFFFF: full boost
 };
 
 // One decoder instance in memory sized exactly as the library asks, so that
@@ -109,6 +111,8 @@ class Decoder {
     param_.drc_enable = options.drc ? 1 : 0;
     param_.drc_target_level = options.drc_target_level;
     param_.drc_prog_ref_level = options.drc_prog_ref_level;
+    param_.drc_cut = options.drc_cut;
+    param_.drc_boost = options.drc_boost;
     param_.ignore_stream_pce = options.ignore_stream_pce ? 1 : 0;
     param_.pcm_32bit = options.pcm_32bit ? 1 : 0;
     param_.raw_input = options.raw_input ? 1 : 0;
@@ -919,11 +923,30 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
   }
 }
 
+// Samples that differ from the plain decoding scaled by the channel's gain
+// by more than the two roundings allow (half an LSB of the scaled output
+// and half an LSB of the plain one, times the gain); samples that clip in
+// either are skipped.
+int ScaledMismatches(const Decoded &scaled, const Decoded &plain,
+                     const double gain[2]) {
+  int mismatches = 0;
+  for (int c = 0; c < 2; ++c) {
+    const double bound = 0.5 + 0.5 * gain[c] + 1e-3;
+    for (size_t n = 0; n < plain.pcm[c].size(); ++n) {
+      const double expected = gain[c] * plain.pcm[c][n];
+      if (std::abs(plain.pcm[c][n]) == 32767 || std::fabs(expected) >= 32767) {
+        continue;
+      }
+      if (std::fabs(scaled.pcm[c][n] - expected) > bound) ++mismatches;
+    }
+  }
+  return mismatches;
+}
+
 // Dynamic range control without dynamic range information in the stream:
 // with the target level equal to the program level nothing changes; with a
 // program 28 quarter-dB steps above the target every sample is scaled by
-// 0.5^(28/24), within the rounding of both outputs (samples that clip
-// without the scaling excepted).
+// 0.5^(28/24), within the rounding of both outputs.
 TEST(DecodeOptions, DrcNormalisesTheProgramLevel) {
   const double factor = std::pow(0.5, 28.0 / 24.0);
   for (const char *name : kOptionStreams) {
@@ -940,17 +963,48 @@ TEST(DecodeOptions, DrcNormalisesTheProgramLevel) {
     Options louder = same;
     louder.drc_prog_ref_level = 80;
     const Decoded scaled = DecodeNamed(name, louder);
-    int worst = 0;
-    for (int c = 0; c < 2; ++c) {
-      for (size_t n = 0; n < plain.pcm[c].size(); ++n) {
-        if (std::abs(plain.pcm[c][n]) == 32767) continue;  // clipped
-        const double expected = factor * plain.pcm[c][n];
-        worst = std::max(worst,
-                         static_cast<int>(std::ceil(
-                             std::fabs(scaled.pcm[c][n] - expected) - 0.75)));
-      }
+    const double gain[2] = {factor, factor};
+    EXPECT_EQ(ScaledMismatches(scaled, plain, gain), 0);
+  }
+}
+
+// Dynamic range information in every frame (spliced by adts_tool.py) at
+// full cut and boost: one record for both channels, cut 24 with a program
+// level 28 steps above the target (gain 2^-1 * 2^(-28/24)), and two records
+// that exclude each other's channel, cut 12 and boost 12 (gains 2^-0.5 and
+// 2^0.5).  Without DRC the fill elements are skipped and nothing changes.
+TEST(DecodeOptions, DrcInformationScalesEachChannel) {
+  const struct {
+    const char *stream;
+    const char *plain;
+    double gain[2];
+  } cases[] = {
+      {"drc_stereo_44100",
+       "music_stereo_44100",
+       {0.5 * std::pow(0.5, 28.0 / 24.0), 0.5 * std::pow(0.5, 28.0 / 24.0)}},
+      {"drc_split_stereo_48000",
+       "music_stereo_48000",
+       {std::pow(2.0, -0.5), std::pow(2.0, 0.5)}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stream);
+    const Decoded plain = DecodeNamed(c.plain);
+    const Decoded skipped = DecodeNamed(c.stream);
+    EXPECT_EQ(skipped.pcm[0], plain.pcm[0]);
+    EXPECT_EQ(skipped.pcm[1], plain.pcm[1]);
+
+    Options options;
+    options.drc = true;
+    options.drc_target_level = 108;
+    options.drc_prog_ref_level = 108;
+    options.drc_cut = 0x7FFFFF;
+    options.drc_boost = 0x7FFFFF;
+    const Decoded scaled = DecodeNamed(c.stream, options);
+    for (const FrameResult &r : scaled.results) {
+      ASSERT_TRUE(r.succeeded()) << "error factor 0x" << std::hex << r.error;
+      EXPECT_NE(r.error, AACD_WARN_DRC);
     }
-    EXPECT_EQ(worst, 0) << "a sample is off by more than 0.75 LSB";
+    EXPECT_EQ(ScaledMismatches(scaled, plain, c.gain), 0);
   }
 }
 
@@ -1162,7 +1216,16 @@ TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
       "pns_stereo_48000",          "pns_shared_stereo_48000",
       "pce_stereo_48000",          "dual_mono_44100",
       "dse_stereo_44100",          "vo_castanet_stereo_44100",
-      "crc_dse_stereo_44100",      "crc_castanet_stereo_44100"};
+      "crc_dse_stereo_44100",      "crc_castanet_stereo_44100",
+      "drc_split_stereo_48000"};
+  // Dynamic range control on, so that damaged fill elements reach its
+  // parser too.
+  Options options;
+  options.drc = true;
+  options.drc_target_level = 100;
+  options.drc_prog_ref_level = 108;
+  options.drc_cut = 0x7FFFFF;
+  options.drc_boost = 0x400000;
   const Damage damages[] = {Damage::kFlipOneBit, Damage::kFlipBytes,
                             Damage::kOverwriteRun, Damage::kCutShort};
   Lcg rng{12345};
@@ -1171,7 +1234,7 @@ TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
     const std::vector<uint8_t> stream = LoadStream(name);
     const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
     ASSERT_FALSE(frames.empty());
-    Decoder decoder;
+    Decoder decoder(options);
     int failed = 0, decoded = 0;
     for (int round = 0; round < 3; ++round) {
       for (Damage damage : damages) {
@@ -1199,7 +1262,8 @@ TEST(StreamErrors, DamagedFramesFailOrDecodeSafely) {
                 decoded);
     ASSERT_EQ(decoder.Init(), AACD_OK);
     const Decoded clean = DecodeFrames(decoder, stream, frames);
-    EXPECT_EQ(PcmChecksum(clean, 2), PcmChecksum(DecodeStream(stream), 2));
+    EXPECT_EQ(PcmChecksum(clean, 2),
+              PcmChecksum(DecodeStream(stream, options), 2));
   }
 }
 
