@@ -1,11 +1,18 @@
 // Conformance of the whole decoder on real encoded ADTS streams, through the
-// public interface only: every frame of every stream decodes, uses exactly
-// its bytes, and the PCM matches an independent decoder's output.  Also the
-// behaviour on truncated, refused, rate-switching and corrupted input.
+// public interface only:
+// - Streams: every frame of every stream decodes, uses exactly its bytes,
+//   and the PCM matches an independent decoder's output; the exact PCM is
+//   pinned by a checksum.
+// - StreamErrors: truncated, refused, rate- and layout-switching and damaged
+//   input.
+// - StreamLayouts, DecodeOptions, CrcProtection: dual mono, data streams,
+//   raw input, 32-bit output, dynamic range control, ignored PCE and the
+//   ADTS CRC, each against the plain decoding of the same audio.
 //
 // The streams and their reference PCM are made by tests/streams/
 // make_streams.sh (ffmpeg's and voaacenc's encoders; ffmpeg's decoder, or
-// faad where ffmpeg deviates from ISO/IEC 14496-3).
+// faad where ffmpeg deviates from ISO/IEC 14496-3; tests/streams/README.md
+// lists what each stream uses).
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
