@@ -930,6 +930,32 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
   }
 }
 
+// A caller that hands in all the unread bytes at every call and advances
+// by bytes_used walks the stream frame by frame, to the same PCM.
+TEST(DecodeOptions, WholeBufferInputAdvancesByBytesUsed) {
+  for (const char *name : kOptionStreams) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = LoadStream(name);
+    const auto frames = adts::SplitStream(stream).frames;
+    const Decoded framed = DecodeStream(stream);
+    Decoder decoder;
+    Decoded walked;
+    size_t pos = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(pos, frames[i].offset);
+      const FrameResult r =
+          decoder.Decode(stream.data() + pos, stream.size() - pos);
+      ASSERT_TRUE(r.succeeded())
+          << "frame " << i << " error factor 0x" << std::hex << r.error;
+      ASSERT_EQ(r.bytes_used, frames[i].length);
+      AppendFrame(decoder, true, &walked);
+      pos += r.bytes_used;
+    }
+    EXPECT_EQ(walked.pcm[0], framed.pcm[0]);
+    EXPECT_EQ(walked.pcm[1], framed.pcm[1]);
+  }
+}
+
 // Samples that differ from the plain decoding scaled by the channel's gain
 // by more than the two roundings allow (half an LSB of the scaled output
 // and half an LSB of the plain one, times the gain); samples that clip in
