@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,15 +29,39 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Directory holding the core library itself (where the components are
-// installed next to it).
-std::string CoreDirectory() {
+// Path of the core library itself.
+std::string CorePath() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&CoreDirectory), &info) == 0 ||
+  if (dladdr(reinterpret_cast<void*>(&CorePath), &info) == 0 ||
       info.dli_fname == nullptr) {
     return std::string();
   }
-  return DirectoryOf(info.dli_fname);
+  return info.dli_fname;
+}
+
+// The directories the dynamic loader searches for the core's own
+// dependencies (LD_LIBRARY_PATH, the core's run path, the system
+// directories).  They are tried explicitly: a dlopen() interposed by a
+// sanitizer runtime would not search the core's run path.
+std::vector<std::string> CoreSearchPath(const std::string& core) {
+  std::vector<std::string> dirs;
+  void* self = dlopen(core.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (self == nullptr) return dirs;
+  Dl_serinfo size{};
+  if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+    std::vector<uint64_t> storage((size.dls_size + 7) / 8);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    *info = size;
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, info) == 0 &&
+        dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+      for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        const char* dir = info->dls_serpath[i].dls_name;
+        if (dir != nullptr && dir[0] != '\0') dirs.push_back(dir);
+      }
+    }
+  }
+  dlclose(self);
+  return dirs;
 }
 
 }  // namespace
@@ -91,8 +116,13 @@ std::vector<RegistryEntry> LoadRegistry(std::vector<std::string>* errors) {
 std::vector<std::string> LibraryCandidates(const std::string& library) {
   if (library.find('/') != std::string::npos) return {library};
   std::vector<std::string> candidates;
-  const std::string own = CoreDirectory();
-  if (!own.empty()) candidates.push_back(own + "/" + library);
+  const std::string core = CorePath();
+  if (!core.empty()) {
+    candidates.push_back(DirectoryOf(core) + "/" + library);
+    for (const std::string& dir : CoreSearchPath(core)) {
+      candidates.push_back(dir + "/" + library);
+    }
+  }
   candidates.push_back(library);
   return candidates;
 }

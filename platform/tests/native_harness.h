@@ -131,7 +131,7 @@ class NativeHarness {
 
   OMX_ERRORTYPE Empty(OMX_BUFFERHEADERTYPE* h, const std::vector<uint8_t>& data,
                       OMX_U32 flags, OMX_TICKS time = 0) {
-    std::memcpy(h->pBuffer, data.data(), data.size());
+    if (!data.empty()) std::memcpy(h->pBuffer, data.data(), data.size());
     h->nFilledLen = static_cast<OMX_U32>(data.size());
     h->nOffset = 0;
     h->nFlags = flags;

@@ -19,6 +19,18 @@ seek_tool=$3
 streams=$4
 work=$5
 
+# In a sanitised build (VELA_GST_PRELOAD names the sanitizer runtime) the
+# uninstrumented GStreamer programs load the runtime first, and leak checks
+# are left out: GStreamer's own allocations at exit are not this project's.
+gst() {
+  if [ -n "${VELA_GST_PRELOAD:-}" ]; then
+    LD_PRELOAD=$VELA_GST_PRELOAD \
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+  else
+    "$@"
+  fi
+}
+
 if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
   echo "SKIP: gst-launch-1.0 is not installed"
   exit 77
@@ -36,7 +48,7 @@ export GST_DEBUG_NO_COLOR=1
 clean_log() {
   ! grep -E ' (ERROR|WARN) +omx' "$1"
 }
-if ! gst-inspect-1.0 omx >/dev/null 2>&1; then
+if ! gst gst-inspect-1.0 omx >/dev/null 2>&1; then
   echo "SKIP: gst-omx (gstreamer1.0-omx-generic) is not installed"
   exit 77
 fi
@@ -47,7 +59,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-if ! gst-inspect-1.0 omxaacdec >"$work/inspect.txt" 2>&1; then
+if ! gst gst-inspect-1.0 omxaacdec >"$work/inspect.txt" 2>&1; then
   fail "omxaacdec is not registered from $config_dir/gstomx.conf"
   cat "$work/inspect.txt"
   exit 1
@@ -59,7 +71,7 @@ decode() {
   local out=$1
   shift
   rm -f "$out"
-  timeout 120 gst-launch-1.0 -q "$@" ! "audio/x-raw,format=S16LE,layout=interleaved" \
+  gst timeout 120 gst-launch-1.0 -q "$@" ! "audio/x-raw,format=S16LE,layout=interleaved" \
     ! filesink location="$out" >"$out.log" 2>&1
 }
 
@@ -122,7 +134,7 @@ else
   for pipeline in \
     "filesrc location=$streams/stereo_44100.aac ! aacparse ! omxaacdec name=dec ! fakesink sync=false" \
     "filesrc location=$streams/stereo_48000.m4a ! qtdemux ! omxaacdec name=dec ! fakesink sync=false"; do
-    if timeout 120 "$seek_tool" "$pipeline" >"$work/seek.log" 2>&1 &&
+    if gst timeout 120 "$seek_tool" "$pipeline" >"$work/seek.log" 2>&1 &&
       clean_log "$work/seek.log"; then
       echo "ok: flushing seeks: $pipeline"
     else
