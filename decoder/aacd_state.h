@@ -397,6 +397,10 @@ struct aacd_dec_state {
   /* null unless the instance was sized and initialised with DRC */
   aacd_drc_ctx *drc;
 
+  /* the processor's code path for the arithmetic kernels, chosen at
+     initialisation (cpu_path.h) */
+  uint32_t cpu_path;
+
   /* Present only in instances sized with dynamic range control: must stay
      the last member. */
   aacd_drc_ctx drc_state;
@@ -500,6 +504,8 @@ AACD_API void aacd_decoder_selectProgram(aacd_dec_state *state,
 AACD_API void aacd_decoder_setDrc(int32_t target_level, int32_t prog_ref_level,
                                   aacd_dec_state *state, float cut,
                                   float boost);
+/* The code path this processor runs (AACD_CPU_*, cpu_path.h) */
+AACD_API uint32_t aacd_cpu_path(void);
 
 /* Bit reader (the reads themselves are inline, bitstream/bitreader.h) */
 AACD_API aacd_bitinput_ctx *aacd_bitinput_create(aacd_dec_state *state);

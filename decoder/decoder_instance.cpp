@@ -208,6 +208,7 @@ AACD_API void aacd_decoder_init(aacd_dec_state *state) {
   }
   state->bitinput = &state->bitreader;
   state->templates_sfi = -1;
+  state->cpu_path = aacd_cpu_path();
 
   // The DRC member exists only in instances sized for it; without DRC it
   // lies beyond the caller's memory and must not be touched.

@@ -28,6 +28,9 @@
 //   (0 for h = 1), that is re' = re C - im S and im' = S re + im C.
 //
 // In every pair the first product is fused with the rounded second one.
+//
+// The loops themselves (imdct_kernels.inc) are compiled once for each code
+// path of the processor (cpu_path.h); every path gives the same values.
 #include "filterbank/imdct.h"
 
 #include <array>
@@ -35,6 +38,7 @@
 #include <cstdint>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 
 namespace {
 
@@ -80,148 +84,18 @@ struct Complex {
 
 using Factors = aacd::ImdctFactors;
 
-// The odd coefficients X[2j+1], j < M, in order, so that the pre-rotation
-// can read them backwards with unit stride.
-void GatherOdd(int points, const float *__restrict spectrum,
-               float *__restrict odd) {
-  for (int j = 0; j < points; ++j) odd[j] = spectrum[2 * j + 1];
-}
+// The transform's loops, compiled once for each code path.
+namespace portable {
+#include "filterbank/imdct_kernels.inc"
+}  // namespace portable
 
-// `count` values of the pre-rotation: a = -even[2u], b = backward[-u],
-// out = (a + j b) (c[u] + j s[u]).  Out of line so that the compiler relies
-// on the restrict qualifiers.
-__attribute__((noinline)) void RotateRun(
-    int count, const float *__restrict even, const float *__restrict backward,
-    const float *__restrict c, const float *__restrict s,
-    float *__restrict out_re, float *__restrict out_im) {
-  for (int u = 0; u < count; ++u) {
-    const float a = -even[2 * u];
-    const float b = backward[-u];
-    out_re[u] = std::fmaf(a, c[u], -(b * s[u]));
-    out_im[u] = std::fmaf(b, c[u], a * s[u]);
-  }
-}
-
-// Z[i] = (-X[2i] + j X[N/2-1-2i]) (c_i + j s_i), into the row layout:
-// i = W t + u goes to row rev3(t), slot u.  X[N/2-1-2i] is odd[M-1-i].
-void PreRotate(const float *spectrum, const float *odd, int points,
-               const Factors &f, Complex rows) {
-  const int width = points / kRows;
-  for (int t = 0; t < kRows; ++t) {
-    const int row = kReverse6[t] >> 3;
-    const int first = t * width;
-    RotateRun(width, spectrum + 2 * first, odd + points - 1 - first,
-              f.rot_cos + first, f.rot_sin + first, rows.re + row * width,
-              rows.im + row * width);
-  }
-}
-
-// One butterfly: T = w b, then b = a - T and a = a + T, with
-// T.re = b.re w.re - b.im w.im (two rounded products) and
-// T.im = b.im w.re + b.re w.im (one fused product).
-inline void Butterfly(float &a_re, float &a_im, float &b_re, float &b_im,
-                      float w_re, float w_im) {
-  const float t_re = b_re * w_re - b_im * w_im;
-  const float t_im = std::fmaf(b_im, w_re, b_re * w_im);
-  b_re = a_re - t_re;
-  b_im = a_im - t_im;
-  a_re = a_re + t_re;
-  a_im = a_im + t_im;
-}
-
-// `count` butterflies between two runs that do not overlap, with twiddles
-// w_re[m], w_im[m] (stride 1) or one twiddle for all (stride 0).  Kept out
-// of line so that the compiler relies on the restrict qualifiers and emits
-// only the vector loop.
-__attribute__((noinline)) void RunButterflies(
-    int count, const float *__restrict w_re, const float *__restrict w_im,
-    int w_stride, float *__restrict top_re, float *__restrict top_im,
-    float *__restrict bot_re, float *__restrict bot_im) {
-  for (int m = 0; m < count; ++m) {
-    Butterfly(top_re[m], top_im[m], bot_re[m], bot_im[m], w_re[m * w_stride],
-              w_im[m * w_stride]);
-  }
-}
-
-// FFT stages h = 1, 2, 4 in the row layout: the pair (q, q + h) of stage h
-// is row q mod 8 with row q mod 8 + h, column q / 8, twiddle w_(q mod h).
-void FirstStages(int points, const Factors &f, Complex rows) {
-  const int width = points / kRows;
-  for (int h = 1; h < kRows; h *= 2) {
-    for (int row = 0; row < kRows; ++row) {
-      if (row & h) continue;
-      const int tw = h + (row & (h - 1));
-      RunButterflies(width, &f.tw_re[tw], &f.tw_im[tw], 0,
-                     rows.re + row * width, rows.im + row * width,
-                     rows.re + (row + h) * width, rows.im + (row + h) * width);
-    }
-  }
-}
-
-// Row layout to natural order: point q = 8 column + row, read from its
-// row at slot rev(column).
-void RowsToPoints(int points, Complex rows, Complex z) {
-  const int width = points / kRows;
-  for (int column = 0; column < width; ++column) {
-    const int slot = ReverseColumn(column, width);
-    for (int row = 0; row < kRows; ++row) {
-      z.re[kRows * column + row] = rows.re[row * width + slot];
-      z.im[kRows * column + row] = rows.im[row * width + slot];
-    }
-  }
-}
-
-// Remaining stages h = 8 .. M/2 in natural order, block by block.
-void LaterStages(int points, const Factors &f, Complex z) {
-  for (int h = kRows; h < points; h *= 2) {
-    for (int block = 0; block < points; block += 2 * h) {
-      RunButterflies(h, f.tw_re + h, f.tw_im + h, 1, z.re + block, z.im + block,
-                     z.re + block + h, z.im + block + h);
-    }
-  }
-}
-
-// Post-rotation by the same factors and scaling by 2/N, in place:
-// y_re = (Y.re c - Y.im s) 2/N, y_im = (Y.im c + Y.re s) 2/N.
-void PostRotate(int points, int n, const Factors &f, Complex z) {
-  const float scale = 2.0f / static_cast<float>(n);
-  float *__restrict re = z.re;
-  float *__restrict im = z.im;
-  for (int k = 0; k < points; ++k) {
-    const float y_re = std::fmaf(re[k], f.rot_cos[k], -(im[k] * f.rot_sin[k]));
-    const float y_im = std::fmaf(im[k], f.rot_cos[k], re[k] * f.rot_sin[k]);
-    re[k] = y_re * scale;
-    im[k] = y_im * scale;
-  }
-}
-
-// x[2j] = even[j] and x[2j+1] = odd[count-1-j] for j < count, negated
-// when kNegate is set.
-template <bool kNegate>
-void Interleave(float *__restrict x, const float *__restrict even,
-                const float *__restrict odd, int count) {
-  for (int j = 0; j < count; ++j) {
-    const float e = even[j];
-    const float o = odd[count - 1 - j];
-    x[2 * j] = kNegate ? -e : e;
-    x[2 * j + 1] = kNegate ? -o : o;
-  }
-}
-
-// Unfolding of the M values y into the N time samples, each written once:
-// for k < N/8, x[N/4-1-2k] = -y_im[k], x[N/4+2k] = y_im[k],
-// x[3N/4-1-2k] = y_re[k], x[3N/4+2k] = y_re[k]; for k = N/8 + k',
-// x[2k'] = -y_re[k], x[N/2-1-2k'] = y_re[k], x[N/2+2k'] = y_im[k],
-// x[N-1-2k'] = y_im[k].  Taken quarter by quarter of x, the even samples
-// come from one run of y and the odd ones from another, read backwards.
-void Unfold(int n, Complex y, float *x) {
-  const int eighth = n / 8;
-  const int quarter = n / 4;
-  Interleave<true>(x, y.re + eighth, y.im, eighth);
-  Interleave<false>(x + quarter, y.im, y.re + eighth, eighth);
-  Interleave<false>(x + 2 * quarter, y.im + eighth, y.re, eighth);
-  Interleave<false>(x + 3 * quarter, y.re, y.im + eighth, eighth);
-}
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "filterbank/imdct_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
 
 }  // namespace
 
@@ -234,26 +108,13 @@ const aacd::ImdctFactors *aacd::ImdctFactorsFor(int32_t n) {
 
 void aacd::Imdct(aacd_dec_state *state, const ImdctFactors &factors,
                  float *data) {
-  const int n = factors.n;
-  const int points = n / 4;
-  // Radix-2 decimation-in-time FFT of M points, positive exponent, no
-  // normalisation.  The butterflies of a stage are independent, so they may
-  // run in any order and layout with the same values: the first three
-  // stages in the row layout, kept in the second half of the data buffer
-  // (its input is ignored, and the whole buffer is rewritten at the end),
-  // the others in natural order in the work memory's FFT scratch.
-  const Complex rows = {data + n / 2, data + n / 2 + points};
-  const Complex z = {state->work + AACD_WORK_FFT,
-                     state->work + AACD_WORK_FFT + kMaxFftPoints};
-  // The odd coefficients wait in the FFT scratch, which is free until the
-  // rows are moved there.
-  GatherOdd(points, data, z.im);
-  PreRotate(data, z.im, points, factors, rows);
-  FirstStages(points, factors, rows);
-  RowsToPoints(points, rows, z);
-  LaterStages(points, factors, z);
-  PostRotate(points, n, factors, z);
-  Unfold(n, z, data);
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) {
+    x86_v3::Transform(state, factors, data);
+    return;
+  }
+#endif
+  portable::Transform(state, factors, data);
 }
 
 AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {

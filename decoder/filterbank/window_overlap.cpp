@@ -4,7 +4,9 @@
 // All arithmetic is single precision.  A windowed sample that is added to a
 // partial sum is one fused multiply-add (sample * window + sum), written as
 // fmaf() because the library is built with -ffp-contract=off; a windowed
-// sample that starts a sum is a plain rounded product.
+// sample that starts a sum is a plain rounded product.  The windowing loops
+// (window_kernels.inc) are compiled once for each code path of the processor
+// (cpu_path.h); every path gives the same values.
 //
 // Overlap buffer of a channel (2048 floats): entries 0..1023 carry the
 // windowed second half of the previous frame; entries 1024..2047 are zero on
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 #include "filterbank/imdct.h"
 #include "filterbank/windows.h"
 
@@ -33,11 +36,50 @@ constexpr int kSlopeEnd = kFlatEdge + kShort;  // 576
 // that, where nothing pending is kept by then.
 constexpr int kShortTransformOffset = kFlatEdge - kShort - kShort;  // 192
 
+// The windowing loops, compiled once for each code path.
+namespace portable {
+#include "filterbank/window_kernels.inc"
+}  // namespace portable
+
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "filterbank/window_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+struct WindowLoops {
+  void (*rise_add)(const float *x, const float *rise, const float *ov,
+                   int count, float *out);
+  void (*fall)(const float *x, const float *rise, int count, float *out);
+  void (*fall_add)(const float *x, const float *rise, int count, float *acc);
+  void (*rise_accumulate)(const float *x, const float *rise, int count,
+                          float *acc);
+};
+
+constexpr WindowLoops kPortableLoops = {portable::RiseAdd, portable::Fall,
+                                        portable::FallAdd,
+                                        portable::RiseAccumulate};
+#if AACD_HAVE_X86_V3
+constexpr WindowLoops kX86V3Loops = {x86_v3::RiseAdd, x86_v3::Fall,
+                                     x86_v3::FallAdd, x86_v3::RiseAccumulate};
+#endif
+
+const WindowLoops &LoopsFor(const aacd_dec_state *state) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) return kX86V3Loops;
+#endif
+  (void)state;
+  return kPortableLoops;
+}
+
 struct Windows {
   const float *long_prev;
   const float *long_cur;
   const float *short_prev;
   const float *short_cur;
+  const WindowLoops *loops;
 };
 
 int ShapeIndex(uint8_t shape) { return shape != 0 ? 1 : 0; }
@@ -46,30 +88,8 @@ Windows SelectWindows(const aacd_dec_state *state, const uint8_t *shape_pair) {
   const int cur = ShapeIndex(shape_pair[0]);
   const int prev = ShapeIndex(shape_pair[1]);
   return {state->window_long[prev], state->window_long[cur],
-          state->window_short[prev], state->window_short[cur]};
-}
-
-// out[n] = x[n] * rise[n] + ov[n]
-void RiseAdd(const float *x, const float *rise, const float *ov, int count,
-             float *out) {
-  for (int n = 0; n < count; ++n) out[n] = std::fmaf(x[n], rise[n], ov[n]);
-}
-
-// out[n] = x[n] * rise[count-1-n]: a falling half that starts a sum.
-void Fall(const float *x, const float *rise, int count, float *out) {
-  for (int n = 0; n < count; ++n) out[n] = x[n] * rise[count - 1 - n];
-}
-
-// acc[n] += x[n] * rise[count-1-n]
-void FallAdd(const float *x, const float *rise, int count, float *acc) {
-  for (int n = 0; n < count; ++n) {
-    acc[n] = std::fmaf(x[n], rise[count - 1 - n], acc[n]);
-  }
-}
-
-// acc[n] += x[n] * rise[n]
-void RiseAccumulate(const float *x, const float *rise, int count, float *acc) {
-  for (int n = 0; n < count; ++n) acc[n] = std::fmaf(x[n], rise[n], acc[n]);
+          state->window_short[prev], state->window_short[cur],
+          &LoopsFor(state)};
 }
 
 void ClearFloats(float *p, int count) {
@@ -90,25 +110,26 @@ const float *LongTransform(aacd_dec_state *state, const float *spectrum) {
 
 void OnlyLong(const float *x, const Windows &win, float *overlap,
               float *time_out) {
-  RiseAdd(x, win.long_prev, overlap, kFrame, time_out);
-  Fall(x + kFrame, win.long_cur, kFrame, overlap);
+  win.loops->rise_add(x, win.long_prev, overlap, kFrame, time_out);
+  win.loops->fall(x + kFrame, win.long_cur, kFrame, overlap);
 }
 
 void LongStart(const float *x, const Windows &win, float *overlap,
                float *time_out) {
-  RiseAdd(x, win.long_prev, overlap, kFrame, time_out);
+  win.loops->rise_add(x, win.long_prev, overlap, kFrame, time_out);
   CopyFloats(overlap, x + kFrame, kFlatEdge);
-  Fall(x + kFrame + kFlatEdge, win.short_cur, kShort, overlap + kFlatEdge);
+  win.loops->fall(x + kFrame + kFlatEdge, win.short_cur, kShort,
+                  overlap + kFlatEdge);
   ClearFloats(overlap + kSlopeEnd, kFrame - kSlopeEnd);
 }
 
 void LongStop(const float *x, const Windows &win, float *overlap,
               float *time_out) {
   CopyFloats(time_out, overlap, kFlatEdge);
-  RiseAdd(x + kFlatEdge, win.short_prev, overlap + kFlatEdge, kShort,
-          time_out + kFlatEdge);
+  win.loops->rise_add(x + kFlatEdge, win.short_prev, overlap + kFlatEdge,
+                      kShort, time_out + kFlatEdge);
   for (int n = kSlopeEnd; n < kFrame; ++n) time_out[n] = x[n] + overlap[n];
-  Fall(x + kFrame, win.long_cur, kFrame, overlap);
+  win.loops->fall(x + kFrame, win.long_cur, kFrame, overlap);
 }
 
 // Hands on the 128 frame positions from `position` on, which have received
@@ -141,8 +162,9 @@ void EightShort(aacd_dec_state *state, const float *spectrum,
     CopyFloats(y, spectrum + kShort * w, kShort);
     aacd::Imdct(state, factors, y);
     const float *rise = w == 0 ? win.short_prev : win.short_cur;
-    RiseAccumulate(y, rise, kShort, overlap + start);
-    FallAdd(y + kShort, win.short_cur, kShort, overlap + start + kShort);
+    win.loops->rise_accumulate(y, rise, kShort, overlap + start);
+    win.loops->fall_add(y + kShort, win.short_cur, kShort,
+                        overlap + start + kShort);
     EmitFinal(overlap, start, time_out);
   }
   // The eighth window's falling half, positions 1472..1599, is final too.

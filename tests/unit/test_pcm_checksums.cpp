@@ -4,6 +4,10 @@
 // change to the arithmetic, however small, or to which frames decode, moves
 // a checksum; a speed change must leave them all as they are.
 //
+// Every stream is decoded on each code path of the processor (cpu_path.h):
+// the portable one and, where the processor has it, the x86-64 build for
+// AVX2 and FMA; both must give the same checksum.
+//
 // After a deliberate change of the output, the failure messages give the new
 // values.
 #include <gtest/gtest.h>
@@ -13,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "aaclc.h"
+#include "aacd_state.h"
 #include "adts_split.h"
+#include "cpu_path.h"
 
 namespace {
 
@@ -51,9 +56,11 @@ class Fnv1a {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-// Every frame of the stream through one instance with 32-bit output; the
-// samples enter the checksum as little-endian words, channel 0 then 1.
-uint64_t StreamChecksum(const std::vector<uint8_t> &stream, size_t *frames) {
+// Every frame of the stream through one instance with 32-bit output on the
+// given code path; the samples enter the checksum as little-endian words,
+// channel 0 then 1.
+uint64_t StreamChecksum(const std::vector<uint8_t> &stream, uint32_t cpu_path,
+                        size_t *frames) {
   aacd_init_param init{};
   init.memory_mode = 1;
   init.pcm_32bit = 1;
@@ -61,6 +68,7 @@ uint64_t StreamChecksum(const std::vector<uint8_t> &stream, size_t *frames) {
   std::vector<uint64_t> work(AACD_WORK_SIZE / 8 + 1);
   const aacd_handle handle = {instance.data(), work.data()};
   EXPECT_EQ(aacd_Init(&handle, &init), AACD_OK);
+  reinterpret_cast<aacd_instance *>(instance.data())->state.cpu_path = cpu_path;
 
   std::vector<int32_t> pcm[2] = {std::vector<int32_t>(kFrame),
                                  std::vector<int32_t>(kFrame)};
@@ -156,17 +164,22 @@ const ChecksumCase kCases[] = {
 
 class PcmChecksum : public ::testing::TestWithParam<ChecksumCase> {};
 
-TEST_P(PcmChecksum, IsUnchanged) {
+TEST_P(PcmChecksum, IsUnchangedOnEveryCodePath) {
   const ChecksumCase &c = GetParam();
   const std::vector<uint8_t> stream = ReadFile(StreamPath(c.file));
   ASSERT_FALSE(stream.empty()) << "missing stream " << c.file;
-  size_t frames = 0;
-  const uint64_t sum = StreamChecksum(stream, &frames);
-  ASSERT_GT(frames, 0u) << c.file << " holds no ADTS frame";
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%016llx",
-                static_cast<unsigned long long>(sum));
-  EXPECT_EQ(sum, c.checksum) << c.file << ": checksum " << text;
+  std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
+  if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
+  for (uint32_t path : paths) {
+    size_t frames = 0;
+    const uint64_t sum = StreamChecksum(stream, path, &frames);
+    ASSERT_GT(frames, 0u) << c.file << " holds no ADTS frame";
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llx",
+                  static_cast<unsigned long long>(sum));
+    EXPECT_EQ(sum, c.checksum) << c.file << ": checksum " << text
+                               << " on code path 0x" << std::hex << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PcmChecksum, ::testing::ValuesIn(kCases),
