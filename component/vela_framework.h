@@ -85,8 +85,11 @@
  *  - Processing step: the framework calls the Process handler, then the
  *    PostProcess handler, with the same VelaMeAudioBuffers and flags word
  *    (cleared before Process), whenever it holds an input buffer and an
- *    output buffer.  The flags word: VELA_FLAG_RELEASE_INPUT (1),
- *    VELA_FLAG_RELEASE_OUTPUT (2), VELA_FLAG_SETTINGS_CHANGED (0x100).
+ *    output buffer.  While no PCM is pending it also runs a step with a
+ *    null output header (to decode the first frame while the output port
+ *    is disabled, or to return input that holds no frame).  The flags
+ *    word: VELA_FLAG_RELEASE_INPUT (1), VELA_FLAG_RELEASE_OUTPUT (2),
+ *    VELA_FLAG_SETTINGS_CHANGED (0x100).
  *
  *  - Port-settings event data (VelaMeAudioUpdatePcmMode result): bit 0 the
  *    channel count changed, bit 1 the sampling rate, bit 2 the channel map;
@@ -190,7 +193,8 @@ typedef struct VelaParamPortSettingsEventMask {
  * OMX.CORVANE.INDEX.PARAM.AUDIO.OUTPUTUNIT: how much PCM one output buffer
  * carries.  0 (default): the PCM of one decoded frame per buffer; 1: buffers
  * are filled to capacity with whole sample frames before they are returned
- * (end of stream and flushes return partly filled buffers).
+ * (end of stream returns a partly filled buffer; flushes return buffers
+ * empty).
  */
 typedef struct VelaParamOutputUnit {
   vomx::OMX_U32 nSize; /* 16 */
@@ -214,9 +218,10 @@ typedef struct VelaMeAudioContextBase {
      buffers (set by SetPcmSample, lowered by InterleavePcm, cleared by
      DecoderInit and the flushes). */
   vomx::OMX_U32 pending_pcm;
-  /* 1 while the stream's output format differs from the output port's:
-     set or cleared by every SetAndCompareParameter.  Pending PCM is held
-     back while it is 1. */
+  /* 1 while the stream's output format differs from the output port's,
+     and after a port-settings event until the client has re-enabled the
+     output port: set or cleared by every SetAndCompareParameter.  Pending
+     PCM is held back while it is 1. */
   vomx::OMX_U32 settings_changed;
   /* 16-bit output channel indicator: 1 when the output is one channel (its
      PCM goes in the CF slot), 0 for two channels (LF and RF slots).  Set by
