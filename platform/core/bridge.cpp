@@ -772,10 +772,9 @@ using NativeInit = vomx::OMX_ERRORTYPE (*)(vomx::OMX_HANDLETYPE);
 
 }  // namespace
 
-OMX_ERRORTYPE CreateBridge(void* library, const char* component_name,
-                           OMX_PTR app_data, const OMX_CALLBACKTYPE* callbacks,
+OMX_ERRORTYPE CreateBridge(void* library, OMX_PTR app_data,
+                           const OMX_CALLBACKTYPE* callbacks,
                            OMX_HANDLETYPE* handle) {
-  (void)component_name;
   auto init = reinterpret_cast<NativeInit>(dlsym(library, "OMX_ComponentInit"));
   if (init == nullptr) {
     dlclose(library);

@@ -23,8 +23,8 @@ struct Bridge;
 // handle, runs the component's init function on it, installs the native
 // callbacks and fills the client's handle.  `library` is the dlopen handle,
 // owned by the bridge from then on (also on failure).
-OMX_ERRORTYPE CreateBridge(void* library, const char* component_name,
-                           OMX_PTR app_data, const OMX_CALLBACKTYPE* callbacks,
+OMX_ERRORTYPE CreateBridge(void* library, OMX_PTR app_data,
+                           const OMX_CALLBACKTYPE* callbacks,
                            OMX_HANDLETYPE* handle);
 
 // Deinitialises the component (unless the client already called

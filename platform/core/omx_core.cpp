@@ -119,7 +119,7 @@ VELA_CORE_EXPORT OMX_ERRORTYPE OMX_GetHandle(OMX_HANDLETYPE* handle,
   void* opened = OpenLibrary(library);
   if (opened == nullptr) return OMX_ErrorComponentNotFound;
   const OMX_ERRORTYPE result =
-      vela_core::CreateBridge(opened, name, app_data, callbacks, handle);
+      vela_core::CreateBridge(opened, app_data, callbacks, handle);
   if (result != OMX_ErrorNone) {
     Report(std::string("component ") + name + " failed to initialise");
   }

@@ -81,7 +81,7 @@ using vela_mc::Instance;
 
 extern "C" {
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderInit(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderInit(
     VelaMeAudioContextBase* ctx, vomx::OMX_U32 sample_bytes,
     vomx::OMX_U32 new_stream) {
   Instance* in = vela_mc::FromContext(ctx);
@@ -104,7 +104,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderInit(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetBuffer(
     VelaMeAudioContextBase* ctx, vomx::OMX_BUFFERHEADERTYPE* input,
     vomx::OMX_BUFFERHEADERTYPE* output) {
   Instance* in = vela_mc::FromContext(ctx);
@@ -140,7 +140,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetBuffer(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetUsedInputSize(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetUsedInputSize(
     VelaMeAudioContextBase* ctx, vomx::OMX_U32 bytes) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -156,7 +156,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetUsedInputSize(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetPcmSample(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetPcmSample(
     VelaMeAudioContextBase* ctx, vomx::OMX_U32 samples, vomx::OMX_U32 warning) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr || samples > vela_mc::kMaxFrameSamples) {
@@ -173,7 +173,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetPcmSample(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderUpdateTimeStamp(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderUpdateTimeStamp(
     VelaMeAudioContextBase* ctx) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -190,7 +190,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderUpdateTimeStamp(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetAndCompareParameter(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetAndCompareParameter(
     VelaMeAudioContextBase* ctx,
     const vomx::OMX_AUDIO_PARAM_PCMMODETYPE* current, vomx::OMX_U32 current_map,
     const vomx::OMX_AUDIO_PARAM_PCMMODETYPE* next, vomx::OMX_U32 next_map) {
@@ -210,7 +210,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderSetAndCompareParameter(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderInterleavePcm(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderInterleavePcm(
     VelaMeAudioContextBase* ctx, void** channels) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr || channels == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -265,7 +265,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderInterleavePcm(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioDecoderCheckInBuffer(
+VELA_MC_EXPORT vomx::OMX_U32 VelaMeAudioDecoderCheckInBuffer(
     VelaMeAudioContextBase* ctx) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return 0;
@@ -282,7 +282,7 @@ VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioDecoderCheckInBuffer(
   return d.output != nullptr || !vela_mc::OutputCanCarry(in) ? 1 : 0;
 }
 
-VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioDecoderCheckOutBuffer(
+VELA_MC_EXPORT vomx::OMX_U32 VelaMeAudioDecoderCheckOutBuffer(
     VelaMeAudioContextBase* ctx) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return 0;
@@ -308,7 +308,7 @@ VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioDecoderCheckOutBuffer(
              : 0;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseInBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseInBuffer(
     VelaMeAudioContextBase* ctx, vomx::OMX_BUFFERHEADERTYPE* header) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr || header == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -322,7 +322,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseInBuffer(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseOutBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseOutBuffer(
     VelaMeAudioContextBase* ctx, vomx::OMX_BUFFERHEADERTYPE* header) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr || header == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -340,7 +340,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderReleaseOutBuffer(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderFlushInBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderFlushInBuffer(
     VelaMeAudioContextBase* ctx) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -353,7 +353,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderFlushInBuffer(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioDecoderFlushOutBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioDecoderFlushOutBuffer(
     VelaMeAudioContextBase* ctx) {
   Instance* in = vela_mc::FromContext(ctx);
   if (in == nullptr) return vomx::OMX_ErrorBadParameter;

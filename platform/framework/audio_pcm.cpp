@@ -40,7 +40,7 @@ struct RecordHead {
 
 extern "C" {
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioInitPcmMode(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioInitPcmMode(
     vomx::OMX_AUDIO_PARAM_PCMMODETYPE* pcm, vomx::OMX_U32 port) {
   if (pcm == nullptr) return vomx::OMX_ErrorBadParameter;
   std::memset(pcm, 0, sizeof(*pcm));
@@ -58,7 +58,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioInitPcmMode(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioGetChannelMap(
+VELA_MC_EXPORT vomx::OMX_U32 VelaMeAudioGetChannelMap(
     const vomx::OMX_AUDIO_PARAM_PCMMODETYPE* pcm) {
   if (pcm == nullptr) return 0;
   const vomx::OMX_U32 count = pcm->nChannels < OMX_AUDIO_MAXCHANNELS
@@ -71,7 +71,7 @@ VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioGetChannelMap(
   return map;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioCheckCommonParameter(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioCheckCommonParameter(
     const void* destination, const void* source) {
   if (destination == nullptr || source == nullptr) {
     return vomx::OMX_ErrorBadParameter;
@@ -87,7 +87,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioCheckCommonParameter(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_U32 VelaMeAudioUpdatePcmMode(
+VELA_MC_EXPORT vomx::OMX_U32 VelaMeAudioUpdatePcmMode(
     vomx::OMX_AUDIO_PARAM_PCMMODETYPE* current, vomx::OMX_U32* current_map,
     const vomx::OMX_AUDIO_PARAM_PCMMODETYPE* next, vomx::OMX_U32 next_map) {
   if (current == nullptr || current_map == nullptr || next == nullptr) {

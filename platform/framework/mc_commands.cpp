@@ -289,7 +289,6 @@ void Deliver(Instance* in, Lock& lock) {
   const vomx::OMX_CALLBACKTYPE callbacks = in->callbacks;
   const vomx::OMX_PTR app_data = in->app_data;
   in->delivering = out.header;
-  in->delivering_any = true;
   lock.unlock();
   vomx::OMX_HANDLETYPE handle = in->handle;
   switch (out.kind) {
@@ -312,7 +311,6 @@ void Deliver(Instance* in, Lock& lock) {
   }
   lock.lock();
   in->delivering = nullptr;
-  in->delivering_any = false;
   in->delivered.notify_all();
 }
 

@@ -319,7 +319,7 @@ using vela_mc::Instance;
 
 extern "C" {
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioInit(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioInit(
     vomx::OMX_HANDLETYPE component, const VelaMeAudioRegistration* record) {
   if (component == nullptr || record == nullptr) {
     return vomx::OMX_ErrorBadParameter;
@@ -367,7 +367,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioInit(
   return result;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioAllocateBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioAllocateBuffer(
     vomx::OMX_HANDLETYPE handle, vomx::OMX_U32 size,
     vomx::OMX_U32 alignment_log2, void** pointer) {
   if (pointer == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -387,7 +387,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioAllocateBuffer(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioFreeBuffer(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioFreeBuffer(
     vomx::OMX_HANDLETYPE handle, void* pointer) {
   Instance* in = vela_mc::FromHandle(handle);
   if (in == nullptr || pointer == nullptr) return vomx::OMX_ErrorBadParameter;
@@ -402,7 +402,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioFreeBuffer(
   return vomx::OMX_ErrorBadParameter;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioSendPortSettingsChanged(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioSendPortSettingsChanged(
     vomx::OMX_HANDLETYPE handle, vomx::OMX_U32 event_data, vomx::OMX_U32 port,
     vomx::OMX_INDEXTYPE index, const vomx::OMX_AUDIO_PARAM_PCMMODETYPE* pcm) {
   Instance* in = vela_mc::FromHandle(handle);
@@ -423,7 +423,7 @@ VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioSendPortSettingsChanged(
   return vomx::OMX_ErrorNone;
 }
 
-VELA_MC_INTERNAL vomx::OMX_ERRORTYPE VelaMeAudioSendError(
+VELA_MC_EXPORT vomx::OMX_ERRORTYPE VelaMeAudioSendError(
     vomx::OMX_HANDLETYPE handle, vomx::OMX_ERRORTYPE error,
     vomx::OMX_U32 status, vomx::OMX_U32 options, vomx::OMX_PTR data) {
   Instance* in = vela_mc::FromHandle(handle);

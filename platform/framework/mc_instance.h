@@ -32,7 +32,9 @@
 #include "vela_framework.h"
 #include "vela_omx_native.h"
 
-#define VELA_MC_INTERNAL __attribute__((visibility("default")))
+// Exported: the framework's operations and the helpers libvela_mc_acmn
+// takes from libvela_mc_cmn.
+#define VELA_MC_EXPORT __attribute__((visibility("default")))
 
 namespace vela_mc {
 
@@ -152,8 +154,7 @@ struct Instance {
   std::deque<Port> ports;         // deque: Port is move-only
   std::deque<Command> commands;
   std::deque<Outgoing> outbox;
-  Header* delivering = nullptr;  // header of the callback being delivered
-  bool delivering_any = false;
+  Header* delivering = nullptr;    // header of the callback being delivered
   std::vector<void*> allocations;  // VelaMeAudioAllocateBuffer memory
   uint64_t arrivals = 0;
   uint32_t event_mask =
@@ -168,30 +169,30 @@ struct Instance {
 // ---- helpers of libvela_mc_cmn used by libvela_mc_acmn ----
 
 // The instance of a native handle or of a context (null when unknown).
-VELA_MC_INTERNAL Instance* FromHandle(vomx::OMX_HANDLETYPE handle);
-VELA_MC_INTERNAL Instance* FromContext(VelaMeAudioContextBase* ctx);
+VELA_MC_EXPORT Instance* FromHandle(vomx::OMX_HANDLETYPE handle);
+VELA_MC_EXPORT Instance* FromContext(VelaMeAudioContextBase* ctx);
 
 // The record of a header owned by `port` of the instance, or null.
-VELA_MC_INTERNAL BufferRecord* FindRecord(Instance* in, const Header* header);
+VELA_MC_EXPORT BufferRecord* FindRecord(Instance* in, const Header* header);
 
 // Takes a header the component holds out of its port's queue and queues
 // its done callback.  Needs `mutex`.  False when the component does not
 // hold the header.
-VELA_MC_INTERNAL bool ReturnBuffer(Instance* in, Header* header);
+VELA_MC_EXPORT bool ReturnBuffer(Instance* in, Header* header);
 
 // Queues an event for the client.  Needs `mutex`.
-VELA_MC_INTERNAL void PostEvent(Instance* in, vomx::OMX_EVENTTYPE event,
-                                uint32_t data1, uint32_t data2,
-                                vomx::OMX_PTR event_data);
+VELA_MC_EXPORT void PostEvent(Instance* in, vomx::OMX_EVENTTYPE event,
+                              uint32_t data1, uint32_t data2,
+                              vomx::OMX_PTR event_data);
 
 // Index of the instance's output port (the first output port), or the port
 // count when there is none.
-VELA_MC_INTERNAL uint32_t OutputPort(const Instance* in);
-VELA_MC_INTERNAL uint32_t InputPort(const Instance* in);
+VELA_MC_EXPORT uint32_t OutputPort(const Instance* in);
+VELA_MC_EXPORT uint32_t InputPort(const Instance* in);
 
 // Clears the decoder's stream state (pending PCM, step buffers, time line,
 // announcements).  Needs `mutex`.
-VELA_MC_INTERNAL void ResetDecoder(Instance* in);
+VELA_MC_EXPORT void ResetDecoder(Instance* in);
 
 }  // namespace vela_mc
 
