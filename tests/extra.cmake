@@ -16,3 +16,35 @@ if(TARGET aacdec)
   add_dependencies(test_aacdec aacdec)
 endif()
 # --- end cli ---
+# --- arm: cross builds and the comparison of their output ---
+# pcm_digest prints the exact output of streams as digests (and dumps it),
+# so that scripts/test-aarch64 can compare the x86-64 and aarch64 builds.
+add_executable(pcm_digest ${CMAKE_CURRENT_SOURCE_DIR}/digest/pcm_digest.cpp)
+target_include_directories(pcm_digest PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_options(pcm_digest PRIVATE ${AACLC_WARNINGS})
+target_link_libraries(pcm_digest PRIVATE aaclc)
+# In a cross build, run-on-target runs a program of the target under the
+# emulator (for scripts); test_aacdec, which starts aacdec through bash,
+# starts aacdec-emulated instead, since bash cannot start a program of the
+# target by itself.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " AACLC_EMULATOR_COMMAND)
+  set(AACLC_SCRIPT_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/run-on-target
+    CONTENT "#!/bin/sh\nexec ${AACLC_EMULATOR_COMMAND} \"$@\"\n"
+    FILE_PERMISSIONS ${AACLC_SCRIPT_PERMISSIONS})
+  if(TARGET test_aacdec AND TARGET aacdec)
+    set(AACDEC_EMULATED ${CMAKE_CURRENT_BINARY_DIR}/aacdec-emulated)
+    file(GENERATE OUTPUT ${AACDEC_EMULATED}
+      CONTENT "#!/bin/sh\nexec ${AACLC_EMULATOR_COMMAND} '$<TARGET_FILE:aacdec>' \"$@\"\n"
+      FILE_PERMISSIONS ${AACLC_SCRIPT_PERMISSIONS})
+    get_target_property(AACDEC_TEST_DEFINITIONS test_aacdec COMPILE_DEFINITIONS)
+    list(FILTER AACDEC_TEST_DEFINITIONS EXCLUDE REGEX "^AACDEC_PATH=")
+    list(APPEND AACDEC_TEST_DEFINITIONS "AACDEC_PATH=\"${AACDEC_EMULATED}\"")
+    set_property(TARGET test_aacdec PROPERTY
+      COMPILE_DEFINITIONS ${AACDEC_TEST_DEFINITIONS})
+  endif()
+endif()
+# --- end arm ---
