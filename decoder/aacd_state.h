@@ -128,6 +128,9 @@ struct aacd_bitinput_ctx {
   int32_t reserved;
   int32_t adts;
   uint32_t end_of_input;
+  /* 1 when the caller's bit offset made the first byte a partly consumed
+     one: it is counted in bytes_loaded but is not part of the frame */
+  uint32_t partial_first_byte;
 };
 
 /* ------------------------------------------------------------------------ */

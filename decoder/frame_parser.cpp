@@ -157,9 +157,22 @@ int32_t parse_element(aacd_dec_state *state, int32_t id,
   }
 }
 
+// Elements find their output channels in the layout of the last accepted
+// frame.  A frame that failed may have placed its elements elsewhere or
+// made slots forget their elements; without this the next valid frame
+// would be matched against that and fail too, for good.  A configuration
+// the caller supplied in this call has already set the slots up.
+void restore_accepted_layout(aacd_dec_state *state) {
+  if (state->frame_count == 0 || state->ext_config_set != 0) return;
+  for (int32_t k = 0; k < 2; ++k) {
+    state->mc_info.slot[k] = state->previous_mc_info.slot[k];
+  }
+}
+
 void start_frame(aacd_dec_state *state) {
   state->frame_error_flags = 0;
   aacd_byte_align(state->bitinput);
+  restore_accepted_layout(state);
   // Only the very first frame of a stream without an adopted configuration
   // starts from a blank layout.
   const int32_t full =
@@ -189,8 +202,11 @@ AACD_API int32_t aacd_dec_parse(aacd_dec_state *state,
 
   aacd_byte_align(r);
   aacd_set_log_level(r, AACD_CRC_END, 0);
-  if (r->adts == 1 &&
-      r->bytes_loaded != static_cast<uint32_t>(r->header.aac_frame_length)) {
+  // The frame, header included, must end exactly aac_frame_length bytes
+  // after its first bit; a partly consumed first byte (caller's bit offset)
+  // is loaded but does not belong to the frame.
+  if (r->adts == 1 && r->bytes_loaded - r->partial_first_byte !=
+                          static_cast<uint32_t>(r->header.aac_frame_length)) {
     return kSyntaxError;
   }
   return aacd_check_mc_info(&state->mc_info, state);

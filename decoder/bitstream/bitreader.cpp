@@ -25,6 +25,7 @@ AACD_API aacd_bitinput_ctx *aacd_bitinput_create(aacd_dec_state *state) {
   r->reserved = 0;
   r->adts = 0;
   r->end_of_input = 0;
+  r->partial_first_byte = 0;
   // The header fields keep the previous header's values.
   r->crc = aacd_CRC_calculator_create(&state->crc);
   return r;
@@ -41,6 +42,7 @@ AACD_API void aacd_bitinput_set_input_buffer(aacd_bitinput_ctx *ctx,
   ctx->cur = data;
   ctx->size = data != nullptr ? size : 0;
   ctx->avail = 0;
+  ctx->partial_first_byte = 0;
   if (bit_offset == 0 || bit_offset > 7) return;
   // The first byte is partly consumed: load it now and leave only its unread
   // low bits available.  Alignment counts from here, so align_count stays 0.
@@ -48,6 +50,7 @@ AACD_API void aacd_bitinput_set_input_buffer(aacd_bitinput_ctx *ctx,
   if (ctx->size > 0) {
     ctx->cache = *ctx->cur++;
     ctx->bytes_loaded = 1;
+    ctx->partial_first_byte = 1;
   } else {
     ctx->end_of_input = 1;
   }

@@ -930,6 +930,32 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
   }
 }
 
+// ADTS frames starting at every bit offset of the first byte decode like
+// aligned ones: the frame-length check counts from the frame's first bit, and
+// the byte count includes the partly used first byte.
+TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
+  for (const char *name : kOptionStreams) {
+    const Decoded aligned = DecodeNamed(name);
+    const std::vector<uint8_t> stream = LoadStream(name);
+    const auto frames = adts::SplitStream(stream).frames;
+    for (uint32_t bit_offset = 1; bit_offset < 8; ++bit_offset) {
+      SCOPED_TRACE(std::string(name) + " bit offset " +
+                   std::to_string(bit_offset));
+      Options options;
+      options.bit_offset = bit_offset;
+      const Decoded shifted = DecodeStream(stream, options);
+      for (size_t i = 0; i < shifted.results.size(); ++i) {
+        const FrameResult &r = shifted.results[i];
+        ASSERT_TRUE(r.succeeded())
+            << "frame " << i << " error factor 0x" << std::hex << r.error;
+        EXPECT_EQ(r.bytes_used, frames[i].length + 1);
+      }
+      EXPECT_EQ(shifted.pcm[0], aligned.pcm[0]);
+      EXPECT_EQ(shifted.pcm[1], aligned.pcm[1]);
+    }
+  }
+}
+
 // A caller that hands in all the unread bytes at every call and advances
 // by bytes_used walks the stream frame by frame, to the same PCM.
 TEST(DecodeOptions, WholeBufferInputAdvancesByBytesUsed) {
