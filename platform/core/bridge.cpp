@@ -31,7 +31,6 @@ static_assert(sizeof(::OMX_COMPONENTTYPE) == 176, "");
 
 namespace {
 
-constexpr uint64_t kBridgeMagic = 0x56454c41424f4d58ull;  // "VELABOMX"
 constexpr const char* kVendorParamPrefix = "OMX.CORVANE.INDEX.PARAM.";
 constexpr uint32_t kSpecVersion = 0x00020101u;  // 1.1.2.0, little-endian
 
@@ -48,7 +47,6 @@ struct Mirror {
 }  // namespace
 
 struct Bridge {
-  uint64_t magic = kBridgeMagic;
   ::OMX_COMPONENTTYPE client{};
   vomx::OMX_COMPONENTTYPE native{};
   void* library = nullptr;
@@ -70,21 +68,18 @@ std::mutex& LiveMutex() {
   return mutex;
 }
 
-std::unordered_set<Bridge*>& Live() {
-  static std::unordered_set<Bridge*> live;
+// Live bridges by the handle their client holds; a handle is looked up
+// before anything behind it is read, so a stale or foreign one is refused.
+std::unordered_map<const ::OMX_COMPONENTTYPE*, Bridge*>& Live() {
+  static std::unordered_map<const ::OMX_COMPONENTTYPE*, Bridge*> live;
   return live;
 }
 
 Bridge* FromHandle(OMX_HANDLETYPE handle) {
   if (handle == nullptr) return nullptr;
-  auto* component = static_cast<::OMX_COMPONENTTYPE*>(handle);
-  auto* bridge = static_cast<Bridge*>(component->pComponentPrivate);
   std::lock_guard<std::mutex> lock(LiveMutex());
-  if (Live().count(bridge) == 0 || bridge->magic != kBridgeMagic ||
-      &bridge->client != component) {
-    return nullptr;
-  }
-  return bridge;
+  const auto it = Live().find(static_cast<const ::OMX_COMPONENTTYPE*>(handle));
+  return it == Live().end() ? nullptr : it->second;
 }
 
 // ---- scalar translation ----
@@ -807,7 +802,7 @@ OMX_ERRORTYPE CreateBridge(void* library, OMX_PTR app_data,
   }
   {
     std::lock_guard<std::mutex> lock(LiveMutex());
-    Live().insert(b);
+    Live().emplace(&b->client, b);
   }
   *handle = &bridge.release()->client;
   return OMX_ErrorNone;
@@ -823,10 +818,9 @@ OMX_ERRORTYPE DestroyBridge(OMX_HANDLETYPE handle) {
   }
   {
     std::lock_guard<std::mutex> lock(LiveMutex());
-    Live().erase(b);
+    Live().erase(&b->client);
   }
   void* library = b->library;
-  b->magic = 0;
   delete b;
   dlclose(library);
   return OMX_ErrorNone;

@@ -479,9 +479,14 @@ TEST_F(Bridged, FreeHandleDeinitialisesTheComponentOnce) {
   client_.Allocate(kOut, 2, 4096, nullptr);
   ASSERT_TRUE(client_.WaitCommand(OMX_CommandStateSet, OMX_StateIdle));
   // Freed with buffers allocated and the instance in Idle.
+  const OMX_HANDLETYPE gone = client_.handle();
   EXPECT_EQ(OMX_ErrorNone, client_.Close());
   EXPECT_EQ(1, VelaFakeDecoderKnobs()->deinits);
+  EXPECT_EQ(OMX_ErrorBadParameter, OMX_FreeHandle(gone)) << "freed already";
   EXPECT_EQ(OMX_ErrorBadParameter, OMX_FreeHandle(nullptr));
+  OMX_COMPONENTTYPE foreign;
+  std::memset(&foreign, 0, sizeof(foreign));
+  EXPECT_EQ(OMX_ErrorBadParameter, OMX_FreeHandle(&foreign));
 
   KhronosClient other;
   ASSERT_EQ(OMX_ErrorNone, other.Open(VELA_FAKE_NAME));
