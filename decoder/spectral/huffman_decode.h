@@ -9,7 +9,10 @@
 // entry is then the class's first entry plus the distance to its first code.
 //
 // The per-codebook code is a template, so each codebook's tuple size, value
-// offset, sign handling and tables are compile-time constants.
+// offset, sign handling and tables are compile-time constants.  It reads
+// either through the bit reader itself or through a cursor over the reader's
+// input (bitreader.h), which the long runs of scale factors and spectral
+// data use; both read the same bits and leave the reader alike.
 #ifndef AACD_SPECTRAL_HUFFMAN_DECODE_H
 #define AACD_SPECTRAL_HUFFMAN_DECODE_H
 
@@ -33,6 +36,28 @@ constexpr int32_t kScaleFactorPeekBits = 19;
 // bits, where 2^30 + word still fits an int32.  Such streams are invalid;
 // the cap only keeps the arithmetic defined.
 constexpr int32_t kMaxEscapeBits = 30;
+
+// ------------------------------------------------------------------------
+// Reading through the reader or through a cursor
+
+AACD_INLINE uint32_t show_bits(const aacd_bitinput_ctx *r, int32_t n) {
+  return aacd_show_bits(r, n);
+}
+AACD_INLINE uint32_t show_bits(const aacd_bit_cursor *c, int32_t n) {
+  return aacd_cursor_show(c, n);
+}
+AACD_INLINE void skip_bits(aacd_bitinput_ctx *r, int32_t n) {
+  aacd_skip_bits(r, n);
+}
+AACD_INLINE void skip_bits(aacd_bit_cursor *c, int32_t n) {
+  aacd_cursor_skip(c, n);
+}
+AACD_INLINE uint32_t get_bits(aacd_bitinput_ctx *r, int32_t n) {
+  return aacd_get_bits(r, n);
+}
+AACD_INLINE uint32_t get_bits(aacd_bit_cursor *c, int32_t n) {
+  return aacd_cursor_get(c, n);
+}
 
 // ------------------------------------------------------------------------
 // The length-class walk (any codebook, any starting class)
@@ -192,26 +217,28 @@ AACD_INLINE Codeword find_codeword(uint32_t peek) {
 }
 
 // One scale factor codeword: its codebook index 0..120 (difference + 60).
-AACD_INLINE int32_t decode_scale_factor(aacd_bitinput_ctx *r) {
+template <typename Bits>
+AACD_INLINE int32_t decode_scale_factor(Bits *r) {
   const Codeword c =
-      find_codeword<kScaleFactorBook>(aacd_show_bits(r, kScaleFactorPeekBits));
-  aacd_skip_bits(r, c.length);
+      find_codeword<kScaleFactorBook>(show_bits(r, kScaleFactorPeekBits));
+  skip_bits(r, c.length);
   return static_cast<int32_t>(c.value);
 }
 
 // The escape sequence of codebook 11: a prefix of ones ending in a zero,
 // then a word of 4 + (number of ones) bits; the value is 2^N + word.
-AACD_INLINE int32_t read_escape(aacd_bitinput_ctx *r) {
+template <typename Bits>
+AACD_INLINE int32_t read_escape(Bits *r) {
   int32_t n = 4;
-  while (aacd_get_bit(r) != 0) {
+  while (get_bits(r, 1) != 0) {
     if (n < kMaxEscapeBits) ++n;
   }
   uint32_t word;
   if (n <= 16) {
-    word = aacd_get_bits(r, n);
+    word = get_bits(r, n);
   } else {
-    const uint32_t high = aacd_get_bits(r, n - 16);
-    word = (high << 16) | aacd_get_bits(r, 16);
+    const uint32_t high = get_bits(r, n - 16);
+    word = (high << 16) | get_bits(r, 16);
   }
   return static_cast<int32_t>((1u << n) + word);
 }
@@ -224,12 +251,12 @@ AACD_INLINE int32_t apply_sign(int32_t x, uint32_t sign) {
 
 // Decodes one tuple of a spectrum codebook with its sign bits and escapes
 // into q[0 .. dim - 1].
-template <int32_t Book>
-AACD_INLINE void decode_tuple(aacd_bitinput_ctx *r, int32_t *q) {
+template <int32_t Book, typename Bits>
+AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t width = dim == 4 ? 4 : 8;
   constexpr uint32_t mask = (1u << width) - 1u;
-  const uint32_t peek = aacd_show_bits(r, kSpectrumPeekBits);
+  const uint32_t peek = show_bits(r, kSpectrumPeekBits);
   const Codeword c = find_codeword<Book>(peek);
 
   int32_t v[dim];
@@ -239,7 +266,7 @@ AACD_INLINE void decode_tuple(aacd_bitinput_ctx *r, int32_t *q) {
   }
 
   if constexpr (is_signed_book(Book)) {
-    aacd_skip_bits(r, c.length);
+    skip_bits(r, c.length);
   } else if constexpr (signs_in_peek(Book)) {
     // The sign bits follow the codeword in the lookahead, the first
     // non-zero element's bit first; take them from the last element back.
@@ -251,11 +278,11 @@ AACD_INLINE void decode_tuple(aacd_bitinput_ctx *r, int32_t *q) {
         signs >>= 1;
       }
     }
-    aacd_skip_bits(r, used);
+    skip_bits(r, used);
   } else {
-    aacd_skip_bits(r, c.length);
+    skip_bits(r, c.length);
     for (int32_t j = 0; j < dim; ++j) {
-      if (v[j] != 0) v[j] = apply_sign(v[j], aacd_get_bit(r));
+      if (v[j] != 0) v[j] = apply_sign(v[j], get_bits(r, 1));
     }
   }
 
@@ -275,27 +302,39 @@ AACD_INLINE void decode_tuple(aacd_bitinput_ctx *r, int32_t *q) {
 // Decodes the tuples of one codebook for the coefficients begin .. end - 1
 // (a whole number of tuples for every band layout of the standard; a
 // partial tuple at the end would be left undecoded rather than overrun).
-template <int32_t Book>
-inline void decode_lines(aacd_bitinput_ctx *r, int32_t *q, int32_t begin,
-                         int32_t end) {
+template <int32_t Book, typename Bits>
+inline void decode_lines(Bits *r, int32_t *q, int32_t begin, int32_t end) {
   constexpr int32_t dim = book_dim(Book);
   for (int32_t p = begin; p + dim <= end; p += dim) {
     decode_tuple<Book>(r, q + p);
   }
 }
 
-using LineDecoder = void (*)(aacd_bitinput_ctx *, int32_t *, int32_t, int32_t);
-constexpr LineDecoder kLineDecoders[12] = {
-    nullptr,         decode_lines<1>, decode_lines<2>,  decode_lines<3>,
-    decode_lines<4>, decode_lines<5>, decode_lines<6>,  decode_lines<7>,
-    decode_lines<8>, decode_lines<9>, decode_lines<10>, decode_lines<11>,
+template <typename Bits>
+using LineDecoder = void (*)(Bits *, int32_t *, int32_t, int32_t);
+
+template <typename Bits>
+constexpr LineDecoder<Bits> kLineDecoders[12] = {
+    nullptr,
+    decode_lines<1, Bits>,
+    decode_lines<2, Bits>,
+    decode_lines<3, Bits>,
+    decode_lines<4, Bits>,
+    decode_lines<5, Bits>,
+    decode_lines<6, Bits>,
+    decode_lines<7, Bits>,
+    decode_lines<8, Bits>,
+    decode_lines<9, Bits>,
+    decode_lines<10, Bits>,
+    decode_lines<11, Bits>,
 };
 
 // decode_lines for a codebook given at run time (1..11; the others code no
 // spectral values and read nothing).
-inline void decode_spectral_lines(int32_t book, aacd_bitinput_ctx *r,
-                                  int32_t *q, int32_t begin, int32_t end) {
-  if (book >= 1 && book <= 11) kLineDecoders[book](r, q, begin, end);
+template <typename Bits>
+inline void decode_spectral_lines(int32_t book, Bits *r, int32_t *q,
+                                  int32_t begin, int32_t end) {
+  if (book >= 1 && book <= 11) kLineDecoders<Bits>[book](r, q, begin, end);
 }
 
 }  // namespace aacd_huff

@@ -114,12 +114,12 @@ struct RunningValues {
   bool first_noise_band;
 };
 
-int32_t next_difference(aacd_bitinput_ctx *r) {
+int32_t next_difference(aacd_bit_cursor *r) {
   return aacd_huff::decode_scale_factor(r) - kScaleFactorIndexOffset;
 }
 
 // The value of one band of codebook cb; false for the reserved codebook.
-bool read_band_value(aacd_bitinput_ctx *r, uint8_t cb, RunningValues *run,
+bool read_band_value(aacd_bit_cursor *r, uint8_t cb, RunningValues *run,
                      int16_t *value) {
   switch (cb) {
     case AACD_ZERO_HCB:
@@ -129,7 +129,7 @@ bool read_band_value(aacd_bitinput_ctx *r, uint8_t cb, RunningValues *run,
     case AACD_NOISE_HCB:
       if (run->first_noise_band) {
         run->noise_energy +=
-            static_cast<int32_t>(aacd_get_bits(r, kFirstNoiseBits)) -
+            static_cast<int32_t>(aacd_cursor_get(r, kFirstNoiseBits)) -
             kFirstNoiseOffset;
         run->first_noise_band = false;
       } else {
@@ -149,12 +149,10 @@ bool read_band_value(aacd_bitinput_ctx *r, uint8_t cb, RunningValues *run,
   }
 }
 
-// Reads scale_factor_data().  At most 128 bands of +-60 from a start of at
-// most 255 keep every running value well within int16.
-bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
-                        int32_t global_gain, const uint8_t *sfb_cb,
-                        int16_t *scale_factor) {
-  aacd_shortclr(scale_factor, kBandSlots);
+// The scale factor values of every window group, read through a cursor.
+bool read_scale_factor_rows(aacd_bit_cursor *r, const aacd_ics_info *ics,
+                            int32_t global_gain, const uint8_t *sfb_cb,
+                            int16_t *scale_factor) {
   RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
   const int32_t num_swb = ics->num_swb[0];
   int32_t w0 = 0;
@@ -172,6 +170,21 @@ bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     w0 += length;
   }
   return true;
+}
+
+// Reads scale_factor_data().  At most 128 bands of +-60 from a start of at
+// most 255 keep every running value well within int16.  The reader takes
+// the bits read also when the data is refused, so that a failed frame
+// reports the same position (and end of input) as one read bit by bit.
+bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+                        int32_t global_gain, const uint8_t *sfb_cb,
+                        int16_t *scale_factor) {
+  aacd_shortclr(scale_factor, kBandSlots);
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
+  const bool ok =
+      read_scale_factor_rows(&cursor, ics, global_gain, sfb_cb, scale_factor);
+  aacd_cursor_close(r, &cursor);
+  return ok;
 }
 
 // ------------------------------------------------------------------------
@@ -227,6 +240,7 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q) {
   aacd_intclr(q, kFrameLines);
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
   int32_t p = 0;
   int32_t band = 0;
   for (int32_t s = 0; s < list.count; ++s) {
@@ -234,10 +248,11 @@ void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     if (end <= band) continue;
     int32_t top = ics->band_top[end - 1];
     if (top > kFrameLines) top = kFrameLines;
-    aacd_huff::decode_spectral_lines(list.pairs[2 * s], r, q, p, top);
+    aacd_huff::decode_spectral_lines(list.pairs[2 * s], &cursor, q, p, top);
     if (top > p) p = top;
     band = end;
   }
+  aacd_cursor_close(r, &cursor);
 }
 
 // Brings the grouped, band-interleaved order of eight short windows into
