@@ -106,6 +106,18 @@ void Stop(Instance* in, Lock& lock) {
   ResetDecoder(in);
 }
 
+// After a refused state change: the state the queued state changes behind
+// it lead to.
+void RecomputeQueuedState(Instance* in) {
+  in->queued_state = in->state;
+  for (size_t i = 1; i < in->commands.size(); ++i) {
+    const Command& queued = in->commands[i];
+    if (queued.command == vomx::OMX_CommandStateSet) {
+      in->queued_state = static_cast<vomx::OMX_STATETYPE>(queued.param);
+    }
+  }
+}
+
 // One step of a state change; true when the command is finished.
 bool AdvanceState(Instance* in, Lock& lock, Command& c) {
   const auto to = static_cast<vomx::OMX_STATETYPE>(c.param);
@@ -114,8 +126,9 @@ bool AdvanceState(Instance* in, Lock& lock, Command& c) {
     if (ok) {
       in->state = to;
       CommandComplete(in, vomx::OMX_CommandStateSet, to);
+    } else {
+      RecomputeQueuedState(in);
     }
-    in->queued_state = in->state;
     return true;
   };
   if (to == from) {
