@@ -175,9 +175,12 @@ class NativeHarness {
     returned_.clear();
   }
 
-  // Called (without locks) from the output callback, before recording.
-  std::function<void(OMX_BUFFERHEADERTYPE*)> on_fill_done;
-  std::function<void(OMX_BUFFERHEADERTYPE*)> on_empty_done;
+  // Runs (without the harness lock) in the output callback, before the
+  // buffer is recorded; an empty hook stops it.
+  void SetFillHook(std::function<void(OMX_BUFFERHEADERTYPE*)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fill_hook_ = std::move(hook);
+  }
 
  private:
   Event* FindLocked(OMX_EVENTTYPE event, OMX_U32 data1, OMX_U32 data2) {
@@ -211,16 +214,19 @@ class NativeHarness {
   }
   static OMX_ERRORTYPE OnEmptyDone(OMX_HANDLETYPE, OMX_PTR app,
                                    OMX_BUFFERHEADERTYPE* h) {
-    auto* self = static_cast<NativeHarness*>(app);
-    Record(self, h, true);
-    if (self->on_empty_done) self->on_empty_done(h);
+    Record(static_cast<NativeHarness*>(app), h, true);
     return OMX_ErrorNone;
   }
   static OMX_ERRORTYPE OnFillDone(OMX_HANDLETYPE, OMX_PTR app,
                                   OMX_BUFFERHEADERTYPE* h) {
     auto* self = static_cast<NativeHarness*>(app);
+    std::function<void(OMX_BUFFERHEADERTYPE*)> hook;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      hook = self->fill_hook_;
+    }
+    if (hook) hook(h);
     Record(self, h, false);
-    if (self->on_fill_done) self->on_fill_done(h);
     return OMX_ErrorNone;
   }
 
@@ -231,6 +237,7 @@ class NativeHarness {
   std::vector<Event> events_;
   std::deque<Returned> returned_;
   uint64_t seq_ = 0;
+  std::function<void(OMX_BUFFERHEADERTYPE*)> fill_hook_;
 };
 
 template <typename T>

@@ -1194,12 +1194,12 @@ TEST_F(Fake, CallbacksMayCallBackIntoTheComponent) {
   Start(true);
   // Re-fill output buffers and query the component from inside callbacks.
   std::atomic<int> queries{0};
-  h_.on_fill_done = [this, &queries](OMX_BUFFERHEADERTYPE*) {
+  h_.SetFillHook([this, &queries](OMX_BUFFERHEADERTYPE*) {
     auto pcm = InitRecord<OMX_AUDIO_PARAM_PCMMODETYPE>(kOut);
     if (c()->GetParameter(c(), OMX_IndexParamAudioPcm, &pcm) == OMX_ErrorNone) {
       ++queries;
     }
-  };
+  });
   std::vector<uint8_t> expected;
   for (uint16_t seed = 1; seed <= 3; ++seed) {
     Feed(FakeFrame(2, k48000, seed));
@@ -1208,7 +1208,7 @@ TEST_F(Fake, CallbacksMayCallBackIntoTheComponent) {
   Feed({}, OMX_BUFFERFLAG_EOS);
   EXPECT_EQ(expected, Joined(DrainToEos()));
   EXPECT_GE(queries.load(), 3);
-  h_.on_fill_done = nullptr;
+  h_.SetFillHook(nullptr);
   Stop();
 }
 
