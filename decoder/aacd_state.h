@@ -577,6 +577,11 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
                              int32_t *predictor_data_present, uint8_t *sfb_cb,
                              float *spectrum, int16_t *scale_factor,
                              aacd_dec_state *state, aacd_tns_info *tns_info);
+/* The spectrum sign(q) |q|^(4/3) 2^((sf - 100)/4) of a channel's quantised
+   values q (1024, window after window) with the layout of ics */
+AACD_API void aacd_dequantise(const aacd_dec_state *state,
+                              const aacd_ics_info *ics, const int32_t *q,
+                              const int16_t *scale_factor, float *spectrum);
 AACD_API int32_t aacd_huffdecode(
     int32_t element_id, aacd_mc_info *mc, uint8_t *window_sequence,
     uint8_t *window_shape, aacd_dec_state *state, uint8_t (*sfb_cb)[128],

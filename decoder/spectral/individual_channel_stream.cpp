@@ -12,6 +12,7 @@
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "cpu_path.h"
 #include "huffman_decode.h"
 #include "ics_info.h"
 
@@ -288,31 +289,27 @@ const int32_t *deinterleave(const aacd_ics_info *ics, const int32_t *q,
 // ------------------------------------------------------------------------
 // Inverse quantisation and scaling
 
-// sign(x) |x|^(4/3): the table below 128, pow in double rounded to single
-// above.  The sign is the sign bit of the integer, so 0 gives +0.0.
-inline float dequantise(int32_t x, const float *table) {
-  const uint32_t negative = static_cast<uint32_t>(x) & 0x80000000u;
-  const uint32_t magnitude =
-      negative != 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-  float value;
-  if (__builtin_expect(magnitude < kTableMagnitudes, 1)) {
-    value = table[magnitude];
-  } else {
-    value = static_cast<float>(
-        std::pow(static_cast<double>(magnitude), kFourThirds));
-  }
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  bits |= negative;
-  std::memcpy(&value, &bits, sizeof bits);
-  return value;
-}
+// The loop, compiled once for each code path.
+namespace portable {
+#include "spectral/dequantise_kernels.inc"
+}  // namespace portable
 
-void inverse_quantise(const int32_t *q, float *spectrum) {
-  const float *table = aacd_const_iq_exp_tbl;
-  for (int32_t i = 0; i < kFrameLines; ++i) {
-    spectrum[i] = dequantise(q[i], table);
-  }
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "spectral/dequantise_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+using DequantiseFn = void (*)(const int32_t *, float *, int32_t, float);
+
+DequantiseFn dequantise_for(const aacd_dec_state *state) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) return x86_v3::DequantiseRun;
+#endif
+  (void)state;
+  return portable::DequantiseRun;
 }
 
 // 2^((sf - 100) / 4); a scale factor of 0 silences its band.
@@ -321,25 +318,6 @@ float band_gain(int32_t scale_factor) {
   if (t >= 0 && t < kTableMagnitudes) return aacd_const_exptable[t];
   if (scale_factor == 0) return 0.0f;
   return static_cast<float>(std::pow(2.0, 0.25 * t));
-}
-
-// Every band of every window, also those above max_sfb (their scale factor
-// is 0).
-void scale_bands(const aacd_ics_info *ics, const int16_t *scale_factor,
-                 float *spectrum) {
-  const int32_t num_swb = ics->num_swb[0];
-  const int32_t lines = ics->window_lines[0];
-  for (int32_t w = 0; w < ics->num_windows; ++w) {
-    const int16_t *tops = ics->swb_top[w];
-    float *x = spectrum + w * lines;
-    int32_t low = 0;
-    for (int32_t b = 0; b < num_swb; ++b) {
-      const int32_t high = tops[b] < lines ? tops[b] : lines;
-      const float gain = band_gain(scale_factor[w * num_swb + b]);
-      for (int32_t i = low; i < high; ++i) x[i] *= gain;
-      if (high > low) low = high;
-    }
-  }
 }
 
 }  // namespace
@@ -382,7 +360,32 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   const int32_t *lines =
       ics->is_long != 0 ? q
                         : deinterleave(ics, q, aacd_work_deinterleave(state));
-  inverse_quantise(lines, spectrum);
-  scale_bands(ics, scale_factor, spectrum);
+  aacd_dequantise(state, ics, lines, scale_factor, spectrum);
   return 1;
+}
+
+// All 1024 values are dequantised in one run, then every band of every
+// window is scaled, also those above max_sfb (their scale factor is 0);
+// lines outside the bands keep the unscaled value (there are none in the
+// standard's layouts).  Scaling after dequantising rounds the same product
+// as scaling on the way.
+AACD_API void aacd_dequantise(const aacd_dec_state *state,
+                              const aacd_ics_info *ics, const int32_t *q,
+                              const int16_t *scale_factor, float *spectrum) {
+  if (!layout_fits(ics)) return;
+  dequantise_for(state)(q, spectrum, kFrameLines, 1.0f);
+  const int32_t num_swb = ics->num_swb[0];
+  const int32_t lines = ics->window_lines[0];
+  for (int32_t w = 0; w < ics->num_windows; ++w) {
+    const int16_t *tops = ics->swb_top[w];
+    float *x = spectrum + w * lines;
+    int32_t low = 0;
+    for (int32_t b = 0; b < num_swb; ++b) {
+      const int32_t high = tops[b] < lines ? tops[b] : lines;
+      if (high <= low) continue;
+      const float gain = band_gain(scale_factor[w * num_swb + b]);
+      for (int32_t i = low; i < high; ++i) x[i] *= gain;
+      low = high;
+    }
+  }
 }
