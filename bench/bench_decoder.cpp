@@ -12,15 +12,23 @@
 //                       and the stream's profile (short windows, TNS, M/S,
 //                       noise and intensity bands) so that its mixture of
 //                       tools is visible.
+//   Dequantise/<stream> inverse quantisation and scaling of one channel
+//                       (aacd_dequantise) on the quantised values of the
+//                       stream's frames.
 //   ITransform/N, Filterbank/<sequence>, PcmConvert16
 //                       the kernels alone, on fixed data.
+//   Portable/<stream>   Decode on the portable code path where the processor
+//                       has a faster one (cpu_path.h), to show its gain.
 //   Instances/<stream>  one instance per thread, 1, 2, 4 ... threads up to
 //                       the machine's cores; x_realtime is the aggregate.
 //
 // The streams are made by bench/make-bench-streams.sh into the build
-// directory; --stream_dir=DIR reads them from elsewhere.
+// directory; --stream_dir=DIR reads them from elsewhere.  Besides mean,
+// median and deviation, repetitions (--benchmark_repetitions=N) report the
+// minimum, the figure least disturbed by other work on the machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -35,6 +43,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 
 namespace {
 
@@ -129,6 +138,7 @@ class Decoder {
   aacd_dec_state *state() {
     return &reinterpret_cast<aacd_instance *>(instance_.data())->state;
   }
+  void set_cpu_path(uint32_t path) { state()->cpu_path = path; }
   float *work() { return reinterpret_cast<float *>(work_.data()); }
   int16_t *pcm(int channel) { return pcm_[channel & 1].data(); }
 
@@ -320,8 +330,9 @@ void SetRealtime(benchmark::State &state, const Stream &s) {
       frames * s.seconds_per_frame(), benchmark::Counter::kIsRate);
 }
 
-void BM_Decode(benchmark::State &state, const Stream *s) {
+void BM_Decode(benchmark::State &state, const Stream *s, uint32_t cpu_path) {
   Decoder d;
+  d.set_cpu_path(cpu_path);
   size_t i = 0;
   for (auto _ : state) {
     const Frame &f = s->frames[i];
@@ -411,6 +422,68 @@ void BM_Instances(benchmark::State &state, const Stream *s) {
   SetRealtime(state, *s);
 }
 
+// The quantised values, band layout and scale factors of the channel parsed
+// last in a frame, as aacd_dequantise receives them: they are still in the
+// work memory after the frame parser.
+struct QuantisedChannel {
+  aacd_ics_info ics;
+  std::array<int32_t, kFrameSamples> q;
+  std::array<int16_t, 128> scale_factor;
+};
+
+std::vector<QuantisedChannel> CaptureQuantised(const Stream &s) {
+  std::vector<QuantisedChannel> channels;
+  Decoder d;
+  StageTimes t;
+  for (const Frame &f : s.frames) {
+    aacd_dec_state *st = d.state();
+    st->work = d.work();
+    aacd_bitinput_ctx *reader = aacd_bitinput_create(st);
+    st->bitinput = reader;
+    aacd_bitinput_set_input_buffer(reader, s.bytes.data() + f.offset, f.size,
+                                   0);
+    reader->adts = 1;
+    if (aacd_bitinput_getNextBlock(reader, st) != 0) break;
+    aacd_decoder_setupParameters(st, st->mc_info.sampling_frequency_index);
+    aacd_dse_list dse{};
+    if (aacd_dec_parse(st, &dse) <= 0) break;
+    QuantisedChannel c;
+    c.ics = *aacd_work_ics(st);
+    const int32_t *q =
+        c.ics.is_long != 0 ? aacd_work_quant(st) : aacd_work_deinterleave(st);
+    std::copy(q, q + kFrameSamples, c.q.begin());
+    const int last = st->mc_info.slot[1].present ? 1 : 0;
+    std::copy(st->scale_factor[last], st->scale_factor[last] + 128,
+              c.scale_factor.begin());
+    channels.push_back(c);
+    // Finish the frame so that the next one parses as in the decoder.
+    if (!DecodeByStages(&d, s.bytes.data() + f.offset, f.size, &t, nullptr)) {
+      break;
+    }
+  }
+  return channels;
+}
+
+void BM_Dequantise(benchmark::State &state, const Stream *s) {
+  const std::vector<QuantisedChannel> channels = CaptureQuantised(*s);
+  if (channels.empty()) {
+    state.SkipWithError("no frame parsed");
+    return;
+  }
+  Decoder d;
+  std::vector<float> spectrum(kFrameSamples);
+  size_t i = 0;
+  for (auto _ : state) {
+    const QuantisedChannel &c = channels[i];
+    aacd_dequantise(d.state(), &c.ics, c.q.data(), c.scale_factor.data(),
+                    spectrum.data());
+    benchmark::DoNotOptimize(spectrum.data());
+    benchmark::ClobberMemory();
+    if (++i == channels.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 std::vector<float> RandomSpectrum(uint32_t seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<float> value(-2000.0f, 2000.0f);
@@ -467,22 +540,44 @@ void BM_PcmConvert16(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+double Minimum(const std::vector<double> &values) {
+  return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 void RegisterBenchmarks() {
+  const uint32_t cpu_path = aacd_cpu_path();
+  std::vector<benchmark::internal::Benchmark *> all;
   for (const auto &s : g_streams) {
-    benchmark::RegisterBenchmark(("Decode/" + s->name).c_str(), BM_Decode,
-                                 s.get());
+    all.push_back(benchmark::RegisterBenchmark(("Decode/" + s->name).c_str(),
+                                               BM_Decode, s.get(), cpu_path));
   }
   for (const auto &s : g_streams) {
-    benchmark::RegisterBenchmark(("Stages/" + s->name).c_str(), BM_Stages,
-                                 s.get());
+    all.push_back(benchmark::RegisterBenchmark(("Stages/" + s->name).c_str(),
+                                               BM_Stages, s.get()));
   }
-  benchmark::RegisterBenchmark("ITransform", BM_ITransform)
-      ->Arg(2048)
-      ->Arg(256);
-  benchmark::RegisterBenchmark("Filterbank", BM_Filterbank)
-      ->ArgName("sequence")
-      ->DenseRange(0, 3);
-  benchmark::RegisterBenchmark("PcmConvert16", BM_PcmConvert16);
+  for (const auto &s : g_streams) {
+    all.push_back(benchmark::RegisterBenchmark(
+        ("Dequantise/" + s->name).c_str(), BM_Dequantise, s.get()));
+  }
+  all.push_back(
+      benchmark::RegisterBenchmark("ITransform", BM_ITransform)->Arg(2048));
+  all.push_back(
+      benchmark::RegisterBenchmark("ITransform", BM_ITransform)->Arg(256));
+  all.push_back(benchmark::RegisterBenchmark("Filterbank", BM_Filterbank)
+                    ->ArgName("sequence")
+                    ->DenseRange(0, 3));
+  all.push_back(benchmark::RegisterBenchmark("PcmConvert16", BM_PcmConvert16));
+  if (cpu_path != AACD_CPU_PORTABLE) {
+    for (const auto &s : g_streams) {
+      if (s->name != "stereo_44100_long") continue;
+      all.push_back(benchmark::RegisterBenchmark(
+          ("Portable/" + s->name).c_str(), BM_Decode, s.get(),
+          static_cast<uint32_t>(AACD_CPU_PORTABLE)));
+    }
+  }
+  for (benchmark::internal::Benchmark *b : all) {
+    b->ComputeStatistics("min", Minimum);
+  }
   const int cores =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (const auto &s : g_streams) {
