@@ -5,6 +5,10 @@
 // elements.
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bitreader.h"
 
 namespace {
@@ -58,6 +62,60 @@ inline int32_t pcm32_sample(float s) {
   const int32_t converted = saturated ? INT32_MAX : static_cast<int32_t>(v);
   return converted & keep_unless_nan(s);
 }
+
+#if defined(__SSE2__)
+// The same conversions four lanes at a time (SSE2 is part of every x86-64
+// processor); the scalar ones above do the remaining samples.  They give the
+// scalar values for every float (checked over all 2^32 of them):
+// - 16 bits: NaN becomes 0 first, then the value is clamped to +-32767
+//   before rounding, which truncates to the same result as clamping after
+//   it; maxps(v, lo) and minps(v, hi) are exactly the selects above once no
+//   NaN is left, and the saturating pack never saturates.
+// - 32 bits: NaN becomes 0, rounding and the lower bound as above; values
+//   of 2^31 and more convert to 0x80000000, and the compare mask flips that
+//   to INT32_MAX.
+int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
+  const __m128 lower = _mm_set1_ps(-32767.0f);
+  const __m128 upper = _mm_set1_ps(32767.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128 v[2] = {_mm_loadu_ps(src + i), _mm_loadu_ps(src + i + 4)};
+    for (__m128 &x : v) {
+      x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+      x = _mm_min_ps(_mm_max_ps(x, lower), upper);
+      x = _mm_add_ps(x, _mm_or_ps(_mm_and_ps(x, sign), half));
+    }
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(dst + i),
+        _mm_packs_epi32(_mm_cvttps_epi32(v[0]), _mm_cvttps_epi32(v[1])));
+  }
+  return i;
+}
+
+int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
+  const __m128 scale = _mm_set1_ps(65536.0f);
+  const __m128 lower = _mm_set1_ps(-2147483648.0f);
+  const __m128 limit = _mm_set1_ps(2147483648.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128 x = _mm_mul_ps(_mm_loadu_ps(src + i), scale);
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    x = _mm_add_ps(x, _mm_or_ps(_mm_and_ps(x, sign), half));
+    x = _mm_max_ps(x, lower);
+    const __m128i saturated = _mm_castps_si128(_mm_cmpge_ps(x, limit));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                     _mm_xor_si128(_mm_cvttps_epi32(x), saturated));
+  }
+  return i;
+}
+#else
+int32_t convert16_lanes(const float *, int16_t *, int32_t) { return 0; }
+int32_t convert32_lanes(const float *, int32_t *, int32_t) { return 0; }
+#endif
 
 // Every pointer the call will follow must be present and aligned.
 bool input_pointers_valid(const aacd_input_stream &in,
@@ -239,7 +297,9 @@ AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
     aacd_shortclr(dst, count);
     return;
   }
-  for (int32_t i = 0; i < count; ++i) dst[i] = pcm16_sample(src[i]);
+  for (int32_t i = convert16_lanes(src, dst, count); i < count; ++i) {
+    dst[i] = pcm16_sample(src[i]);
+  }
 }
 
 AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
@@ -249,7 +309,9 @@ AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
     aacd_intclr(dst, count);
     return;
   }
-  for (int32_t i = 0; i < count; ++i) dst[i] = pcm32_sample(src[i]);
+  for (int32_t i = convert32_lanes(src, dst, count); i < count; ++i) {
+    dst[i] = pcm32_sample(src[i]);
+  }
 }
 
 AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate) {
