@@ -310,23 +310,42 @@ inline void decode_lines(Bits *r, int32_t *q, int32_t begin, int32_t end) {
   }
 }
 
+// Through a cursor, the loop works on a copy that the compiler can keep in
+// registers (stores to q cannot change it).
+template <int32_t Book>
+inline void decode_lines(aacd_bit_cursor *c, int32_t *q, int32_t begin,
+                         int32_t end) {
+  constexpr int32_t dim = book_dim(Book);
+  aacd_bit_cursor local = *c;
+  for (int32_t p = begin; p + dim <= end; p += dim) {
+    decode_tuple<Book>(&local, q + p);
+  }
+  c->pos = local.pos;
+}
+
 template <typename Bits>
 using LineDecoder = void (*)(Bits *, int32_t *, int32_t, int32_t);
+
+// decode_lines of one codebook for one reader type, as a plain function.
+template <int32_t Book, typename Bits>
+void decode_book_lines(Bits *r, int32_t *q, int32_t begin, int32_t end) {
+  decode_lines<Book>(r, q, begin, end);
+}
 
 template <typename Bits>
 constexpr LineDecoder<Bits> kLineDecoders[12] = {
     nullptr,
-    decode_lines<1, Bits>,
-    decode_lines<2, Bits>,
-    decode_lines<3, Bits>,
-    decode_lines<4, Bits>,
-    decode_lines<5, Bits>,
-    decode_lines<6, Bits>,
-    decode_lines<7, Bits>,
-    decode_lines<8, Bits>,
-    decode_lines<9, Bits>,
-    decode_lines<10, Bits>,
-    decode_lines<11, Bits>,
+    decode_book_lines<1, Bits>,
+    decode_book_lines<2, Bits>,
+    decode_book_lines<3, Bits>,
+    decode_book_lines<4, Bits>,
+    decode_book_lines<5, Bits>,
+    decode_book_lines<6, Bits>,
+    decode_book_lines<7, Bits>,
+    decode_book_lines<8, Bits>,
+    decode_book_lines<9, Bits>,
+    decode_book_lines<10, Bits>,
+    decode_book_lines<11, Bits>,
 };
 
 // decode_lines for a codebook given at run time (1..11; the others code no

@@ -115,7 +115,7 @@ struct RunningValues {
   bool first_noise_band;
 };
 
-int32_t next_difference(aacd_bit_cursor *r) {
+AACD_INLINE int32_t next_difference(aacd_bit_cursor *r) {
   return aacd_huff::decode_scale_factor(r) - kScaleFactorIndexOffset;
 }
 
