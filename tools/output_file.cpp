@@ -35,9 +35,22 @@ OutputFile::~OutputFile() { Discard(); }
 bool OutputFile::Open(const std::string& path, std::string* error) {
   Discard();
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     *error = "is a directory";
     return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or FIFO (/dev/null, a named pipe) is written in place:
+    // renaming a temporary file over it would replace the node itself.
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = std::string("cannot open: ") + std::strerror(errno);
+      return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
   }
   std::string pattern = TempPathFor(path);
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -67,6 +80,7 @@ bool OutputFile::Commit(std::string* error) {
     temp_path_.clear();
     return false;
   }
+  if (temp_path_.empty()) return true;  // written in place
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
     *error = std::string("cannot create: ") + std::strerror(errno);
     unlink(temp_path_.c_str());

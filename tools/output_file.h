@@ -1,6 +1,8 @@
 // Files that appear only when complete: written under a temporary name next
 // to the target and renamed over it at the end, so that a failed or
-// interrupted run leaves no partial file behind.
+// interrupted run leaves no partial file behind.  A target that exists and
+// is not a regular file (a device such as /dev/null, a FIFO) is written in
+// place instead.
 #ifndef AACDEC_OUTPUT_FILE_H
 #define AACDEC_OUTPUT_FILE_H
 

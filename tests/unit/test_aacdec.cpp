@@ -4,6 +4,7 @@
 // messages, and that failures leave no file behind.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,6 +410,23 @@ TEST_F(AacdecTest, StandardInputAndOutput) {
   EXPECT_EQ(aiff.exit_code, 2);
   EXPECT_NE(aiff.err.find("AIFF cannot be streamed"), std::string::npos)
       << aiff.err;
+}
+
+// A target that is a FIFO or a device is written in place: renaming a
+// temporary file over it would replace the node (as root, even /dev/null).
+TEST_F(AacdecTest, FifoOutputIsWrittenInPlace) {
+  const Bytes bytes = ReadFile(kStereo);
+  const Pcm expected = LibraryPcm(bytes, 16);
+  WriteFile(Path("in.aac"), bytes);
+  ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0600), 0);
+  const ToolResult r = Run(
+      "in.aac -f raw -o out.fifo & timeout 60 cat out.fifo > out.raw; wait $!");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat(Path("out.fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ExpectSamePcm(RawPcm(Path("out.raw"), 16, expected.rate, expected.channels),
+                expected);
 }
 
 TEST_F(AacdecTest, DamagedStreamCostsOnlyTheDamagedFrames) {
