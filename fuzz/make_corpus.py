@@ -14,7 +14,10 @@ so that the corpora stay small) in the input formats the targets read
   fuzz_raw_decode   configuration bytes + the stream's rate + its raw data
                     blocks as units, aligned and at bit offsets;
   fuzz_adts_framer  control bytes + stream bytes, clean, with garbage and
-                    false syncwords between frames, and cut inside a frame.
+                    false syncwords between frames, and cut inside a frame;
+  fuzz_component    port settings + operations: ADTS frames, raw and MP4
+                    units after a codec configuration, flushes, pause,
+                    output reconfiguration, end of stream.
 
 The output is deterministic: the same streams give the same files.
 """
@@ -148,6 +151,44 @@ def framer_seeds(name, frames):
     return seeds
 
 
+def component_op_buffer(data, flags=0, offset=0, time=0):
+    return bytes([0]) + struct.pack('>HBBH', len(data), flags, offset,
+                                    time & 0xFFFF) + data
+
+
+def audio_specific_config(frame):
+    index = (frame[2] >> 2) & 0xF
+    channels = channel_configuration(frame)
+    bits = (2 << 11) | (index << 7) | (channels << 3)
+    return struct.pack('>H', bits)
+
+
+def component_seeds(frames):
+    index = (frames[0][2] >> 2) & 0xF
+    stereo = 1 if channel_configuration(frames[0]) != 1 else 0
+    rate = index | (stereo << 4) | (stereo << 5)
+    seeds = {}
+    ops = b''.join(component_op_buffer(f, time=i * 23)
+                   for i, f in enumerate(frames[:5]))
+    ops += component_op_buffer(b'', flags=1)  # end of stream
+    seeds['adts'] = bytes([0, rate, 7, 0x05, 0]) + ops
+    # Raw access units after a codec configuration, output port enabled only
+    # when the format is announced, a flush of the input port on the way.
+    blocks = [f[header_bytes(f):] for f in frames[:6]]
+    ops = component_op_buffer(audio_specific_config(frames[0]), flags=2)
+    ops += b''.join(component_op_buffer(b) for b in blocks[:3])
+    ops += bytes([4]) + b''.join(component_op_buffer(b) for b in blocks[3:])
+    seeds['raw'] = bytes([2, rate, 7, 0x0A, 3]) + ops
+    # MP4 file format units with pause, an output reconfiguration and
+    # parameters set while running; buffers filled to capacity.
+    ops = component_op_buffer(audio_specific_config(frames[0]), flags=2)
+    ops += component_op_buffer(blocks[0]) + bytes([7])
+    ops += component_op_buffer(blocks[1]) + bytes([9])
+    ops += bytes([8, 3, 0x44]) + component_op_buffer(blocks[2], flags=1)
+    seeds['mp4ff'] = bytes([3, rate, 0x0F, 0x0F, 2]) + ops
+    return seeds
+
+
 def write(directory, name, data):
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, name), 'wb') as f:
@@ -176,6 +217,10 @@ def main():
         for kind, data in framer_seeds(stem, frames).items():
             write(os.path.join(corpus, 'fuzz_adts_framer'),
                   '%s-%s' % (stem, kind), data)
+        if rate_of(frames[0]) in RATES[:12]:
+            for kind, data in component_seeds(frames).items():
+                write(os.path.join(corpus, 'fuzz_component'),
+                      '%s-%s' % (stem, kind), data)
 
 
 if __name__ == '__main__':

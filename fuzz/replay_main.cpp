@@ -12,6 +12,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Optional in a target, as with libFuzzer.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+    __attribute__((weak));
 
 namespace {
 
@@ -52,6 +55,7 @@ void Collect(const std::string &path, std::vector<std::string> *files) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) Collect(argv[i], &files);
   std::vector<uint8_t> bytes;
