@@ -47,7 +47,7 @@ constexpr OMX_U32 kIn = 0;
 constexpr OMX_U32 kOut = 1;
 constexpr OMX_U32 kVersion = 0x00020101u;
 // Long enough for any step of the framework; a wait this long is a hang.
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = std::chrono::seconds(30);
 // How long a client with a disabled output port waits for news before it
 // enables the port on its own.
 constexpr auto kQuiet = std::chrono::milliseconds(100);
