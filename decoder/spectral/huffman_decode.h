@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include "aacd_state.h"
 #include "bitreader.h"
@@ -243,6 +244,24 @@ AACD_INLINE int32_t read_escape(Bits *r) {
   return static_cast<int32_t>((1u << n) + word);
 }
 
+// The escape sequence read through a cursor: the prefix is counted from
+// 32-bit lookaheads (clz of the inverted bits) instead of bit by bit, with
+// the same bits consumed and the same value.
+AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
+  int32_t ones = 0;
+  for (;;) {
+    const uint32_t peek = aacd_cursor_show(c, 32);
+    const int32_t run = peek == 0xFFFFFFFFu ? 32 : __builtin_clz(~peek);
+    aacd_cursor_skip(c, run);
+    if (ones < kMaxEscapeBits) ones += run;
+    if (run < 32) break;
+  }
+  aacd_cursor_skip(c, 1);  // the zero that ends the prefix
+  const int32_t n = 4 + ones < kMaxEscapeBits ? 4 + ones : kMaxEscapeBits;
+  const uint32_t word = aacd_cursor_get(c, n);
+  return static_cast<int32_t>((1u << n) + word);
+}
+
 // Negates x when sign is 1.
 AACD_INLINE int32_t apply_sign(int32_t x, uint32_t sign) {
   const int32_t s = static_cast<int32_t>(sign & 1u);
@@ -251,13 +270,22 @@ AACD_INLINE int32_t apply_sign(int32_t x, uint32_t sign) {
 
 // Decodes one tuple of a spectrum codebook with its sign bits and escapes
 // into q[0 .. dim - 1].
+//
+// Through a cursor the lookahead is 32 bits, which holds the codeword and
+// all its sign bits for every codebook, so the sign bits always come from
+// it; the reader reads those of codebooks 3 and 9 one by one.  The sign
+// bits are assigned without branches: the k-th non-zero element takes the
+// k-th sign bit.
 template <int32_t Book, typename Bits>
 AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t width = dim == 4 ? 4 : 8;
   constexpr uint32_t mask = (1u << width) - 1u;
-  const uint32_t peek = show_bits(r, kSpectrumPeekBits);
-  const Codeword c = find_codeword<Book>(peek);
+  constexpr bool wide = std::is_same_v<Bits, aacd_bit_cursor>;
+  constexpr int32_t peek_width = wide ? 32 : kSpectrumPeekBits;
+  const uint32_t peek = show_bits(r, peek_width);
+  const Codeword c =
+      find_codeword<Book>(peek >> (peek_width - kSpectrumPeekBits));
 
   int32_t v[dim];
   for (int32_t j = 0; j < dim; ++j) {
@@ -267,16 +295,16 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
 
   if constexpr (is_signed_book(Book)) {
     skip_bits(r, c.length);
-  } else if constexpr (signs_in_peek(Book)) {
+  } else if constexpr (wide || signs_in_peek(Book)) {
     // The sign bits follow the codeword in the lookahead, the first
-    // non-zero element's bit first; take them from the last element back.
+    // non-zero element's bit first.
     const int32_t used = c.length + c.signs;
-    uint32_t signs = peek >> (kSpectrumPeekBits - used);
-    for (int32_t j = dim - 1; j >= 0; --j) {
-      if (v[j] != 0) {
-        v[j] = apply_sign(v[j], signs);
-        signs >>= 1;
-      }
+    const uint32_t signs = peek >> (peek_width - used);
+    int32_t left = c.signs;
+    for (int32_t j = 0; j < dim; ++j) {
+      const int32_t nonzero = v[j] != 0 ? 1 : 0;
+      left -= nonzero;
+      v[j] = apply_sign(v[j], (signs >> left) & static_cast<uint32_t>(nonzero));
     }
     skip_bits(r, used);
   } else {

@@ -3,7 +3,8 @@
 // closing it leaves the reader (position, cache, byte counts, alignment
 // count, end of input, CRC bit counts) exactly as the same reads through
 // aacd_get_bits would, at every bit offset, near and past the end of the
-// input, with the CRC counts open, limited or closed.
+// input, with the CRC counts open, limited or closed.  The Huffman decoding
+// of every codebook gives the same tuples through both.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bitreader.h"
+#include "spectral/huffman_decode.h"
 
 namespace {
 
@@ -133,3 +135,48 @@ TEST(TakeBits, EqualsTheReadsItStandsFor) {
 }
 
 }  // namespace
+
+// Spectral tuples of every codebook decode to the same values and consume
+// the same bits through the cursor (32-bit lookahead, sign bits from it,
+// escape prefixes counted in one step) as through the reader.
+template <int32_t Book>
+void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
+  SCOPED_TRACE("codebook " + std::to_string(Book));
+  Reader plain(bytes, 0, -1, 0);
+  Reader cursored(bytes, 0, -1, 0);
+  aacd_bit_cursor cursor = aacd_cursor_open(cursored.r);
+  for (int i = 0; i < 400; ++i) {
+    int32_t a[4] = {0, 0, 0, 0};
+    int32_t b[4] = {0, 0, 0, 0};
+    aacd_huff::decode_tuple<Book>(plain.r, a);
+    aacd_huff::decode_tuple<Book>(&cursor, b);
+    for (int j = 0; j < 4; ++j) ASSERT_EQ(a[j], b[j]) << "tuple " << i;
+  }
+  aacd_cursor_close(cursored.r, &cursor);
+  ExpectSameReader(plain.r, cursored.r);
+}
+
+TEST(HuffmanThroughCursor, EveryCodebookDecodesAlike) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 4; ++round) {
+    // Random bits, and bits rich in ones (long codewords and long escape
+    // prefixes); the last round ends inside the data.
+    std::vector<uint8_t> bytes(round == 3 ? 300 : 4000);
+    for (uint8_t &v : bytes) {
+      v = static_cast<uint8_t>(random());
+      if (round == 1) v |= static_cast<uint8_t>(random());
+      if (round == 2) v |= 0xEF;
+    }
+    ExpectTuplesAlike<1>(bytes);
+    ExpectTuplesAlike<2>(bytes);
+    ExpectTuplesAlike<3>(bytes);
+    ExpectTuplesAlike<4>(bytes);
+    ExpectTuplesAlike<5>(bytes);
+    ExpectTuplesAlike<6>(bytes);
+    ExpectTuplesAlike<7>(bytes);
+    ExpectTuplesAlike<8>(bytes);
+    ExpectTuplesAlike<9>(bytes);
+    ExpectTuplesAlike<10>(bytes);
+    ExpectTuplesAlike<11>(bytes);
+  }
+}
