@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,10 @@ struct Case {
   const char *other_rate;
   bool raw;
 };
+
+void PrintTo(const Case &c, std::ostream *os) {
+  *os << c.stream << (c.raw ? " as raw data blocks" : "");
+}
 
 Setup SetupFor(bool raw) {
   Setup setup;
