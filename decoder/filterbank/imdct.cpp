@@ -40,6 +40,10 @@
 #include "aacd_state.h"
 #include "cpu_path.h"
 
+#if AACD_HAVE_X86_V3
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kLongN = 2048;
@@ -86,12 +90,69 @@ using Factors = aacd::ImdctFactors;
 
 // The transform's loops, compiled once for each code path.
 namespace portable {
+
+// Row layout to natural order: point q = 8 column + row, read from its
+// row at slot rev(column).
+void RowsToPoints(int points, Complex rows, Complex z) {
+  const int width = points / kRows;
+  for (int column = 0; column < width; ++column) {
+    const int slot = ReverseColumn(column, width);
+    for (int row = 0; row < kRows; ++row) {
+      z.re[kRows * column + row] = rows.re[row * width + slot];
+      z.im[kRows * column + row] = rows.im[row * width + slot];
+    }
+  }
+}
+
 #include "filterbank/imdct_kernels.inc"
 }  // namespace portable
 
 #if AACD_HAVE_X86_V3
 AACD_BEGIN_X86_V3
 namespace x86_v3 {
+
+// Transposes the 8 x 8 block in r: r[k] becomes the column k.
+inline void Transpose8x8(__m256 r[8]) {
+  __m256 t[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+    t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+  }
+  __m256 u[8];
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+    r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+  }
+}
+
+// Row layout to natural order as in the portable loop, eight slots at a
+// time: the block of rows 0..7 and slots s..s+7 is transposed in registers,
+// and its column k (rows 0..7 of slot s + k) is point group rev(s + k),
+// eight consecutive points.  The row width is 64 or 8, a multiple of 8.
+void RowsToPoints(int points, Complex rows, Complex z) {
+  const int width = points / kRows;
+  for (int slot = 0; slot < width; slot += 8) {
+    for (int part = 0; part < 2; ++part) {
+      const float *from = part == 0 ? rows.re : rows.im;
+      float *to = part == 0 ? z.re : z.im;
+      __m256 r[8];
+      for (int row = 0; row < kRows; ++row) {
+        r[row] = _mm256_loadu_ps(from + row * width + slot);
+      }
+      Transpose8x8(r);
+      for (int k = 0; k < 8; ++k) {
+        _mm256_storeu_ps(to + kRows * ReverseColumn(slot + k, width), r[k]);
+      }
+    }
+  }
+}
+
 #include "filterbank/imdct_kernels.inc"
 }  // namespace x86_v3
 AACD_END_X86_V3
