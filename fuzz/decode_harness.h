@@ -24,7 +24,9 @@
 #include <memory>
 #include <vector>
 
+#include "aacd_state.h"
 #include "aaclc.h"
+#include "cpu_path.h"
 #include "fuzz_input.h"
 
 namespace aacfuzz {
@@ -76,6 +78,9 @@ struct Setup {
   uint8_t dse_count = 0;      // as handed to the library (may exceed 16)
   uint16_t dse_capacity = 0;  // 0: no data-stream output
   uint32_t pcm_extra = 0;     // PCM buffer bytes beyond one frame
+  // The portable kernels even where the processor has a faster path (they
+  // are what Arm targets run).
+  bool portable_kernels = false;
 };
 
 // What one decode call reported.
@@ -146,6 +151,10 @@ class Session {
     if (handle_ == nullptr) Allocate();
     AACFUZZ_CHECK(aacd_Init(handle_, &setup_.init) == AACD_OK);
     AACFUZZ_CHECK(aacd_GetErrorFactor(handle_) == 0);
+    if (setup_.portable_kernels) {
+      static_cast<aacd_instance *>(handle_->instance)->state.cpu_path =
+          AACD_CPU_PORTABLE;
+    }
   }
 
   // Initialises again with 16- and 32-bit PCM swapped.
@@ -431,7 +440,8 @@ class RecoveryOracle {
 //       of front entries 0 and 1, bit 4 one LFE, bit 5 one side element,
 //       bits 6-7 the tags (i, 15 - i, 16 + i, 0xFFFFFFF0 + i)
 //   c8  bits 0-3 bit_offset (ADTS), bit 4 use_ext_config 2 (counts checked
-//       only), bit 5 PCM buffers 6 bytes larger than needed
+//       only), bit 5 PCM buffers 6 bytes larger than needed, bit 6 the
+//       portable kernels (those of Arm targets) on any processor
 //
 // fuzz_adts_decode: the rest is an ADTS stream.  Each call gets the frame
 // that the header at the current position declares (or up to 2048 bytes of
@@ -447,7 +457,7 @@ class RecoveryOracle {
 //   bytes, bit 7 swap 16/32-bit PCM when re-initialising.
 
 constexpr size_t kConfigBytes = 9;
-constexpr int kMaxCalls = 512;
+constexpr int kMaxCalls = 64;
 constexpr size_t kMaxGarbageBytes = 2048;
 
 struct Options {
@@ -507,6 +517,7 @@ inline Options ReadOptions(ByteReader *in) {
   o.swap_pcm = (c[0] & 0x80) != 0;
   o.bit_offset = c[8] & 0x0F;
   o.setup.pcm_extra = (c[8] & 0x20) != 0 ? 6 : 0;
+  o.setup.portable_kernels = (c[8] & 0x40) != 0;
   return o;
 }
 

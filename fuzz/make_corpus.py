@@ -98,8 +98,10 @@ def adts_seeds(name, frames):
     seeds['plain'] = config() + b''.join(head)
     # DRC with levels and factors on either side of their clamps, 32-bit
     # PCM, the large instance, and a re-initialisation every second frame.
+    # The portable kernels.
     seeds['drc32'] = config(c0=0x1B, target=100, ref=200, cut=0x40,
-                            boost=0xFF, dse=0, reinit=2) + b''.join(middle)
+                            boost=0xFF, dse=0, reinit=2,
+                            misc=0x40) + b''.join(middle)
     seeds['ext'] = config(c0=0x34, ext=ext_lists_for(frames[0]),
                           dse=0x23) + b''.join(head[:3])
     rng = random.Random(name)
@@ -126,8 +128,10 @@ def raw_seeds(frames):
     seeds = {}
     seeds['plain'] = config() + struct.pack('>I', rate) + raw_units(
         frames[:4], 0)
-    # A caller rate near, not at, the standard one; bit offsets; 32-bit PCM.
-    seeds['offsets'] = config(c0=0x13, target=60, ref=80, cut=0x7F) + \
+    # A caller rate near, not at, the standard one; bit offsets; 32-bit PCM;
+    # the portable kernels.
+    seeds['offsets'] = config(c0=0x13, target=60, ref=80, cut=0x7F,
+                              misc=0x40) + \
         struct.pack('>I', rate + 301) + raw_units(frames[2:5], 3)
     return seeds
 

@@ -179,7 +179,9 @@ std::vector<Config> Configs() {
   drc.init.pcm_32bit = 1;
   drc.dse_count = 16;
   drc.dse_capacity = 33;
-  configs.push_back({"32-bit PCM, DRC, data-stream buffers", drc});
+  drc.portable_kernels = true;
+  configs.push_back(
+      {"32-bit PCM, DRC, data-stream buffers, portable kernels", drc});
 
   Setup odd;
   odd.init.memory_mode = 0;
