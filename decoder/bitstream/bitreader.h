@@ -103,15 +103,18 @@ AACD_INLINE void aacd_take_bits(aacd_bitinput_ctx *r, uint32_t n) {
 }
 
 /* A cursor for long runs of reads (scale factors, spectral data): it keeps
-   only a bit position over the reader's input and reads each field from
-   one 64-bit load, without touching the reader.  aacd_cursor_close then
-   brings the reader to the same state as if every read had gone through
+   a bit position over the reader's input and the next bits in a 64-bit
+   window, refilled with one load when a read needs more bits than it
+   holds, without touching the reader.  aacd_cursor_close then brings the
+   reader to the same state as if every read had gone through
    aacd_get_bits.  Bits past the end of the input read as zero. */
 struct aacd_bit_cursor {
   const uint8_t *data; /* the reader's first input byte */
   uint32_t size;       /* input bytes */
   uint64_t pos;        /* bits consumed, counted from data[0] */
   uint64_t open_pos;   /* pos when the cursor was opened */
+  uint64_t window;     /* the bits from pos on, the first most significant */
+  int32_t window_bits; /* how many of them are valid */
 };
 
 AACD_INLINE aacd_bit_cursor aacd_cursor_open(const aacd_bitinput_ctx *r) {
@@ -125,11 +128,13 @@ AACD_INLINE aacd_bit_cursor aacd_cursor_open(const aacd_bitinput_ctx *r) {
   c.pos = r->end_of_input != 0 ? uint64_t{c.size} * 8
                                : loaded * 8 - static_cast<uint64_t>(r->avail);
   c.open_pos = c.pos;
+  c.window = 0;
+  c.window_bits = 0;
   return c;
 }
 
-/* The next 64 bits, the first one most significant. */
-AACD_INLINE uint64_t aacd_cursor_peek64(const aacd_bit_cursor *c) {
+/* Loads the window from pos: at least 57 valid bits. */
+AACD_INLINE void aacd_cursor_fill(aacd_bit_cursor *c) {
   const uint64_t byte = c->pos >> 3;
   uint64_t word = 0;
   if (byte + 8 <= c->size) {
@@ -141,16 +146,25 @@ AACD_INLINE uint64_t aacd_cursor_peek64(const aacd_bit_cursor *c) {
       word = (word << 8) | (i < c->size ? c->data[i] : 0u);
     }
   }
-  return word << (c->pos & 7);
+  const int32_t skipped = static_cast<int32_t>(c->pos & 7);
+  c->window = word << skipped;
+  c->window_bits = 64 - skipped;
 }
 
 /* The next n bits, 1 <= n <= 32, without consuming them. */
-AACD_INLINE uint32_t aacd_cursor_show(const aacd_bit_cursor *c, int32_t n) {
-  return static_cast<uint32_t>(aacd_cursor_peek64(c) >> (64 - n));
+AACD_INLINE uint32_t aacd_cursor_show(aacd_bit_cursor *c, int32_t n) {
+  if (c->window_bits < n) aacd_cursor_fill(c);
+  return static_cast<uint32_t>(c->window >> (64 - n));
 }
 
 AACD_INLINE void aacd_cursor_skip(aacd_bit_cursor *c, int32_t n) {
   c->pos += static_cast<uint64_t>(n);
+  if (n < c->window_bits) {
+    c->window <<= n;
+    c->window_bits -= n;
+  } else {
+    c->window_bits = 0;  // the next read refills
+  }
 }
 
 /* Takes the next n bits, 1 <= n <= 32. */

@@ -44,7 +44,7 @@ constexpr int32_t kMaxEscapeBits = 30;
 AACD_INLINE uint32_t show_bits(const aacd_bitinput_ctx *r, int32_t n) {
   return aacd_show_bits(r, n);
 }
-AACD_INLINE uint32_t show_bits(const aacd_bit_cursor *c, int32_t n) {
+AACD_INLINE uint32_t show_bits(aacd_bit_cursor *c, int32_t n) {
   return aacd_cursor_show(c, n);
 }
 AACD_INLINE void skip_bits(aacd_bitinput_ctx *r, int32_t n) {
