@@ -153,9 +153,16 @@ std::vector<uint8_t> StreamingWavHeader(const OutputTarget& target) {
   return header;
 }
 
-// Raw little-endian PCM, optionally behind a streaming WAV header.
+// Raw little-endian PCM, optionally behind a streaming WAV header.  The
+// samples are collected into writes of about 32 KB; whatever is collected is
+// also written when the writer goes away without Finish (a fatal error or
+// an interrupt), so the output holds every frame handed over, as before.
 class StreamWriter : public PcmWriter {
  public:
+  ~StreamWriter() override {
+    if (!bytes_.empty()) (void)WriteAll(fd_, bytes_.data(), bytes_.size());
+  }
+
   bool Open(const OutputTarget& target, bool wav_header, std::string* error) {
     target_ = target;
     fd_ = kStdout;
@@ -180,30 +187,42 @@ class StreamWriter : public PcmWriter {
     } else {
       StoreLittleEndian(static_cast<const int32_t*>(samples), count);
     }
-    if (!WriteAll(fd_, bytes_.data(), bytes_.size())) {
-      *error = std::string("cannot write: ") + std::strerror(errno);
-      return false;
-    }
-    return true;
+    return bytes_.size() < kWriteBytes || Flush(error);
   }
 
   bool Finish(std::string* error) override {
+    if (!Flush(error)) return false;
     return target_.path == "-" || output_.Commit(error);
   }
 
  private:
-  // The samples as little-endian bytes into bytes_; a loop of shifts that
-  // the compiler turns into plain copies on a little-endian machine.
+  static constexpr size_t kWriteBytes = 32768;
+
+  bool Flush(std::string* error) {
+    if (bytes_.empty()) return true;
+    const bool written = WriteAll(fd_, bytes_.data(), bytes_.size());
+    bytes_.clear();
+    if (!written) *error = std::string("cannot write: ") + std::strerror(errno);
+    return written;
+  }
+
+  // The samples as little-endian bytes after those collected in bytes_: a
+  // plain copy on a little-endian machine, shifts on others.
   template <typename Sample>
   void StoreLittleEndian(const Sample* samples, size_t count) {
-    bytes_.resize(count * sizeof(Sample));
-    uint8_t* out = bytes_.data();
+    const size_t start = bytes_.size();
+    bytes_.resize(start + count * sizeof(Sample));
+    uint8_t* out = bytes_.data() + start;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, samples, count * sizeof(Sample));
+#else
     for (size_t i = 0; i < count; ++i) {
-      const auto value = static_cast<std::make_unsigned_t<Sample>>(samples[i]);
+      const auto value = static_cast<std::make_unsigned_t<Sample> >(samples[i]);
       for (size_t b = 0; b < sizeof(Sample); ++b) {
         out[i * sizeof(Sample) + b] = static_cast<uint8_t>(value >> (8 * b));
       }
     }
+#endif
   }
 
   OutputTarget target_;
