@@ -319,40 +319,59 @@ inline __m256 small_powers(__m256i magnitude, __m256 row0, __m256 row1) {
   return _mm256_blendv_ps(a, b, _mm256_castsi256_ps(above_7));
 }
 
-// DequantiseRun with the gain of a band, eight lanes at a time: when all
-// eight magnitudes are below 16 (most of a spectrum), the powers come from
-// two in-register permutations of the table's first entries, otherwise
-// from a gather at min(|q|, 127).  Lanes of 128 and more, and the last
-// count % 8 values, go through DequantiseRun.  Every value is the table's
-// (or pow's), so the result is DequantiseRun's.
+// Eight values of DequantiseBand; lanes outside `lanes` (all set: every
+// lane) are neither read nor written.  Returns the lanes' magnitudes when
+// one of them is 16 or more (for the check against the table's end), else 0.
+inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256i lanes,
+                                __m256 gain, __m256 row0, __m256 row1) {
+  const __m256i x = _mm256_maskload_epi32(q, lanes);
+  const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
+  __m256i large = _mm256_setzero_si256();
+  __m256 v;
+  if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~15))) {
+    v = small_powers(magnitude, row0, row1);
+  } else {
+    large = magnitude;
+    const __m256i index =
+        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+    v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+  }
+  const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
+  v = _mm256_or_ps(v, _mm256_castsi256_ps(sign));
+  _mm256_maskstore_ps(out, lanes, _mm256_mul_ps(v, gain));
+  return large;
+}
+
+// DequantiseRun with the gain of a band, eight lanes at a time (the last
+// count % 8 values with masked loads and stores): when all eight
+// magnitudes are below 16 (most of a spectrum), the powers come from two
+// in-register permutations of the table's first entries, otherwise from a
+// gather at min(|q|, 127).  A band with a magnitude of 128 or more goes
+// through DequantiseRun again.  Every value is the table's (or pow's), so
+// the result is DequantiseRun's.
 void DequantiseBand(const int32_t *q, float *out, int32_t count, float gain) {
   const float *table = aacd_const_iq_exp_tbl;
   const __m256 row0 = _mm256_loadu_ps(table);
   const __m256 row1 = _mm256_loadu_ps(table + 8);
   const __m256 g = _mm256_set1_ps(gain);
-  const __m256i sign_bit = _mm256_set1_epi32(INT32_MIN);
-  const __m256i not_small = _mm256_set1_epi32(~15);
-  const __m256i last_entry = _mm256_set1_epi32(kTableMagnitudes - 1);
+  const __m256i all = _mm256_set1_epi32(-1);
   __m256i large = _mm256_setzero_si256();
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i x =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + i));
-    const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
-    __m256 v;
-    if (_mm256_testz_si256(magnitude, not_small)) {
-      v = small_powers(magnitude, row0, row1);
-    } else {
-      large = _mm256_or_si256(large, magnitude);
-      v = _mm256_i32gather_ps(table, _mm256_min_epu32(magnitude, last_entry),
-                              4);
-    }
-    v = _mm256_or_ps(v, _mm256_castsi256_ps(_mm256_and_si256(x, sign_bit)));
-    _mm256_storeu_ps(out + i, _mm256_mul_ps(v, g));
+    large = _mm256_or_si256(
+        large, dequantise_lanes(q + i, out + i, all, g, row0, row1));
   }
-  if (i < count) DequantiseRun(q + i, out + i, count - i, gain);
+  if (i < count) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane);
+    large = _mm256_or_si256(
+        large, dequantise_lanes(q + i, out + i, lanes, g, row0, row1));
+  }
   const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
-  if (!_mm256_testz_si256(large, beyond_table)) DequantiseRun(q, out, i, gain);
+  if (!_mm256_testz_si256(large, beyond_table)) {
+    DequantiseRun(q, out, count, gain);
+  }
 }
 }  // namespace x86_v3
 AACD_END_X86_V3
