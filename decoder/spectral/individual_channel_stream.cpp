@@ -15,6 +15,7 @@
 #include "cpu_path.h"
 #include "huffman_decode.h"
 #include "ics_info.h"
+#include "tables/gain_tables.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
@@ -298,7 +299,7 @@ float band_gain(int32_t scale_factor) {
   const int32_t t = scale_factor - kGainOffset;
   if (t >= 0 && t < kTableMagnitudes) return aacd_const_exptable[t];
   if (scale_factor == 0) return 0.0f;
-  return static_cast<float>(std::pow(2.0, 0.25 * t));
+  return aacd::TwoToQuarter(t);
 }
 
 // The loop, compiled once for each code path.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "aacd_state.h"
+#include "tables/gain_tables.h"
 #include "tools/band_walk.h"
 
 namespace {
@@ -24,10 +25,9 @@ float SignedValue(uint32_t s) {
   return static_cast<float>(v);
 }
 
-// Noise gain 2^(energy / 4), in double precision, rounded to single.
-float NoiseGain(int16_t energy) {
-  return static_cast<float>(std::pow(2.0, 0.25 * static_cast<double>(energy)));
-}
+// Noise gain 2^(energy / 4), in double precision, rounded to single (from
+// the table of those values).
+float NoiseGain(int16_t energy) { return aacd::TwoToQuarter(energy); }
 
 }  // namespace
 

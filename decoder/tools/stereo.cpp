@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "aacd_state.h"
+#include "tables/gain_tables.h"
 #include "tools/band_walk.h"
 
 namespace {
@@ -14,10 +15,10 @@ const aacd_channel_slot *Slot(const aacd_mc_info *mc_info, int32_t channel) {
 }
 
 // Intensity gain of one band: 0.5^(is_position / 4), in double precision,
-// rounded to single; INTENSITY_HCB2 copies with the opposite sign.
+// rounded to single (from the table of those values); INTENSITY_HCB2 copies
+// with the opposite sign.
 float IntensityScale(int16_t is_position, uint8_t codebook) {
-  const float magnitude = static_cast<float>(
-      std::pow(0.5, 0.25 * static_cast<double>(is_position)));
+  const float magnitude = aacd::HalfToQuarter(is_position);
   return codebook == AACD_INTENSITY_HCB ? magnitude : -magnitude;
 }
 
