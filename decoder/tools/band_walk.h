@@ -57,6 +57,18 @@ inline GroupBounds Groups(const aacd_ics_info *ics, const uint8_t *group_end) {
   return groups;
 }
 
+// Whether any of the 128 per-band bytes is code_a or code_b.  Entries past
+// the frame's bands may hold an earlier frame's codebooks; they can only
+// turn the answer into yes, after which a walk over the bands finds none.
+// A quick test before a walk that has nothing to do in most frames.
+inline bool AnyBandCode(const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
+  uint8_t any = 0;  // a byte, so that the loop runs in vector lanes
+  for (int i = 0; i < kBandSlots; ++i) {
+    any |= static_cast<uint8_t>((cb[i] == code_a) | (cb[i] == code_b));
+  }
+  return any != 0;
+}
+
 // visit(band) for every band b < num_swb[w] of every window w, windows in
 // order, with the band's byte index taken from the window's group.
 template <typename Visit>

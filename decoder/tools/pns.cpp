@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 #include "tables/gain_tables.h"
 #include "tools/band_walk.h"
 
@@ -29,24 +30,34 @@ float SignedValue(uint32_t s) {
 // the table of those values).
 float NoiseGain(int16_t energy) { return aacd::TwoToQuarter(energy); }
 
+// The noise vector, compiled once for each code path.
+namespace portable {
+#include "tools/pns_kernels.inc"
+}  // namespace portable
+
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "tools/pns_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+using NoiseVectorFn = void (*)(float *, int32_t, uint32_t *);
+
+NoiseVectorFn NoiseVectorFor(const aacd_dec_state *state) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) return x86_v3::NoiseVector;
+#endif
+  (void)state;
+  return portable::NoiseVector;
+}
+
 }  // namespace
 
 AACD_API void aacd_pns_noise_vector(float *values, int32_t count,
                                     uint32_t *seed) {
-  if (count <= 0) return;
-  uint32_t s = *seed;
-  float energy = 0.0f;
-  for (int32_t i = 0; i < count; ++i) {
-    s = s * kLcgMultiplier + kLcgIncrement;  // modulo 2^32
-    values[i] = SignedValue(s);
-    energy = std::fmaf(values[i], values[i], energy);
-  }
-  *seed = s;
-  // Only a single value equal to zero has no energy (the generator passes
-  // through state 0 once per period); it stays zero instead of 0 / 0.
-  if (!(energy > 0.0f)) return;
-  const float inv = 1.0f / std::sqrt(energy);
-  for (int32_t i = 0; i < count; ++i) values[i] = values[i] * inv;
+  portable::NoiseVector(values, count, seed);
 }
 
 AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
@@ -55,7 +66,9 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
                        const uint8_t *cb, const int16_t *scale_factors,
                        float *const *spectra) {
   if (channel < 0 || channel > 1) return;
+  if (!aacd::AnyBandCode(cb, AACD_NOISE_HCB, AACD_SHARED_NOISE_HCB)) return;
   float *spectrum = spectra[channel];
+  const NoiseVectorFn noise_vector = NoiseVectorFor(state);
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
     const uint8_t codebook = cb[band.flat];
     uint32_t *generator;
@@ -69,7 +82,7 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
     }
     float *lines = spectrum + band.begin;
     const int count = band.end - band.begin;
-    aacd_pns_noise_vector(lines, count, generator);
+    noise_vector(lines, count, generator);
     const float gain = NoiseGain(scale_factors[band.sf]);
     for (int k = 0; k < count; ++k) lines[k] = lines[k] * gain;
   });

@@ -22,6 +22,16 @@ float IntensityScale(int16_t is_position, uint8_t codebook) {
   return codebook == AACD_INTENSITY_HCB ? magnitude : -magnitude;
 }
 
+// l' = m + s, r' = m - s over count lines.
+void MidSideRun(float *__restrict left, float *__restrict right, int count) {
+  for (int k = 0; k < count; ++k) {
+    const float l = left[k];
+    const float r = right[k];
+    left[k] = r + l;
+    right[k] = l - r;
+  }
+}
+
 }  // namespace
 
 // Folds the M/S flags of the right channel's intensity and noise bands into
@@ -59,19 +69,24 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
 }
 
 // Mid/side to left/right in every band still flagged: l' = m + s,
-// r' = m - s, unscaled.
+// r' = m - s, unscaled.  The walk visits the bands in line order, so
+// flagged bands that follow each other are done as one run.
 AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
                         const uint8_t *ms_used, float *right_spectrum,
                         float *left_spectrum) {
+  int run_begin = 0;
+  int run_end = 0;
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
     if (!ms_used[band.flat]) return;
-    for (int k = band.begin; k < band.end; ++k) {
-      const float l = left_spectrum[k];
-      const float r = right_spectrum[k];
-      left_spectrum[k] = r + l;
-      right_spectrum[k] = l - r;
+    if (band.begin != run_end) {
+      MidSideRun(left_spectrum + run_begin, right_spectrum + run_begin,
+                 run_end - run_begin);
+      run_begin = band.begin;
     }
+    run_end = band.end;
   });
+  MidSideRun(left_spectrum + run_begin, right_spectrum + run_begin,
+             run_end - run_begin);
 }
 
 // Rebuilds the intensity bands of a pair channel from its partner's
@@ -84,6 +99,7 @@ AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
   const aacd_channel_slot *slot = Slot(mc_info, channel);
   if (slot == nullptr || !(slot->is_cpe || slot->is_left)) return;
   if (slot->partner < 0 || slot->partner > 1) return;
+  if (!aacd::AnyBandCode(cb, AACD_INTENSITY_HCB, AACD_INTENSITY_HCB2)) return;
   float *dst = spectra[channel];
   const float *src = spectra[slot->partner];
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
