@@ -5,11 +5,15 @@
 // elements.
 #include <cmath>
 
+#include "bitreader.h"
+#include "cpu_path.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#include "bitreader.h"
+#if AACD_HAVE_X86_V3
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -116,6 +120,83 @@ int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
 int32_t convert16_lanes(const float *, int16_t *, int32_t) { return 0; }
 int32_t convert32_lanes(const float *, int32_t *, int32_t) { return 0; }
 #endif
+
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+// The lane conversions with AVX2, eight lanes at a time: the same
+// operations as the four-lane ones.  The 16-bit pack works within 128-bit
+// halves, so its 64-bit quarters are put back in order.
+int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
+  const __m256 lower = _mm256_set1_ps(-32767.0f);
+  const __m256 upper = _mm256_set1_ps(32767.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256 v[2] = {_mm256_loadu_ps(src + i), _mm256_loadu_ps(src + i + 8)};
+    for (__m256 &x : v) {
+      x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+      x = _mm256_min_ps(_mm256_max_ps(x, lower), upper);
+      x = _mm256_add_ps(x, _mm256_or_ps(_mm256_and_ps(x, sign), half));
+    }
+    const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(v[0]),
+                                              _mm256_cvttps_epi32(v[1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return i;
+}
+
+int32_t convert32_lanes_avx2(const float *src, int32_t *dst, int32_t count) {
+  const __m256 scale = _mm256_set1_ps(65536.0f);
+  const __m256 lower = _mm256_set1_ps(-2147483648.0f);
+  const __m256 limit = _mm256_set1_ps(2147483648.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256 x = _mm256_mul_ps(_mm256_loadu_ps(src + i), scale);
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    x = _mm256_add_ps(x, _mm256_or_ps(_mm256_and_ps(x, sign), half));
+    x = _mm256_max_ps(x, lower);
+    const __m256i saturated =
+        _mm256_castps_si256(_mm256_cmp_ps(x, limit, _CMP_GE_OQ));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                        _mm256_xor_si256(_mm256_cvttps_epi32(x), saturated));
+  }
+  return i;
+}
+AACD_END_X86_V3
+#endif
+
+// One channel's PCM on the state's code path: the AVX2 lanes first where
+// the processor has them, then aacd_pcm_convert16/32 for the rest (and for
+// a missing source, silence).
+void convert16(const aacd_dec_state &state, const float *src, int16_t *dst,
+               int32_t count) {
+  int32_t done = 0;
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(&state) && src != nullptr && dst != nullptr) {
+    done = convert16_lanes_avx2(src, dst, count);
+  }
+#endif
+  (void)state;
+  aacd_pcm_convert16(src != nullptr ? src + done : nullptr,
+                     dst != nullptr ? dst + done : nullptr, count - done);
+}
+
+void convert32(const aacd_dec_state &state, const float *src, int32_t *dst,
+               int32_t count) {
+  int32_t done = 0;
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(&state) && src != nullptr && dst != nullptr) {
+    done = convert32_lanes_avx2(src, dst, count);
+  }
+#endif
+  (void)state;
+  aacd_pcm_convert32(src != nullptr ? src + done : nullptr,
+                     dst != nullptr ? dst + done : nullptr, count - done);
+}
 
 // Every pointer the call will follow must be present and aligned.
 bool input_pointers_valid(const aacd_input_stream &in,
@@ -253,9 +334,9 @@ void write_pcm(const aacd_dec_state &state, const aacd_input_stream &in,
   const uint32_t sample_bytes = is_pcm32(state) ? 4 : 2;
   for (int ch = 0; ch < 2; ++ch) {
     if (is_pcm32(state)) {
-      aacd_pcm_convert32(source[ch], static_cast<int32_t *>(in.pcm[ch]), n);
+      convert32(state, source[ch], static_cast<int32_t *>(in.pcm[ch]), n);
     } else {
-      aacd_pcm_convert16(source[ch], static_cast<int16_t *>(in.pcm[ch]), n);
+      convert16(state, source[ch], static_cast<int16_t *>(in.pcm[ch]), n);
     }
     out->pcm_end[ch] = static_cast<uint8_t *>(in.pcm[ch]) +
                        static_cast<size_t>(frame_length) * sample_bytes;
