@@ -320,12 +320,15 @@ inline __m256 small_powers(__m256i magnitude, __m256 row0, __m256 row1) {
   return _mm256_blendv_ps(a, b, _mm256_castsi256_ps(above_7));
 }
 
-// Eight values of DequantiseBand; lanes outside `lanes` (all set: every
-// lane) are neither read nor written.  Returns the lanes' magnitudes when
-// one of them is 16 or more (for the check against the table's end), else 0.
+// Eight values of DequantiseBand; with kMasked, lanes outside `lanes` are
+// neither read nor written.  Returns the lanes' magnitudes when one of them
+// is 16 or more (for the check against the table's end), else 0.
+template <bool kMasked>
 inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256i lanes,
                                 __m256 gain, __m256 row0, __m256 row1) {
-  const __m256i x = _mm256_maskload_epi32(q, lanes);
+  const __m256i x =
+      kMasked ? _mm256_maskload_epi32(q, lanes)
+              : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
   const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
   __m256i large = _mm256_setzero_si256();
   __m256 v;
@@ -339,7 +342,11 @@ inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256i lanes,
   }
   const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
   v = _mm256_or_ps(v, _mm256_castsi256_ps(sign));
-  _mm256_maskstore_ps(out, lanes, _mm256_mul_ps(v, gain));
+  if (kMasked) {
+    _mm256_maskstore_ps(out, lanes, _mm256_mul_ps(v, gain));
+  } else {
+    _mm256_storeu_ps(out, _mm256_mul_ps(v, gain));
+  }
   return large;
 }
 
@@ -360,14 +367,14 @@ void DequantiseBand(const int32_t *q, float *out, int32_t count, float gain) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     large = _mm256_or_si256(
-        large, dequantise_lanes(q + i, out + i, all, g, row0, row1));
+        large, dequantise_lanes<false>(q + i, out + i, all, g, row0, row1));
   }
   if (i < count) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i lanes =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane);
     large = _mm256_or_si256(
-        large, dequantise_lanes(q + i, out + i, lanes, g, row0, row1));
+        large, dequantise_lanes<true>(q + i, out + i, lanes, g, row0, row1));
   }
   const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
   if (!_mm256_testz_si256(large, beyond_table)) {
