@@ -284,20 +284,31 @@ uint16_t dse_in_use(const aacd_dse_list &list) {
   return list.count < list.size ? list.count : list.size;
 }
 
-// What the program configuration elements of a frame may change.  A frame
+// What the program configuration elements of a frame may change: the
+// selection, the configuration and the layout derived from it.  A frame
 // that fails must not leave them changed: a damaged frame would otherwise
 // decide for good which program is followed (and, before the first
-// completed frame, in which order the elements take the output channels).
+// completed frame, in which order the elements take the output channels),
+// or which layout later frames are checked against.
 struct ProgramSelection {
   int32_t selected_program;
   int32_t default_config_pending;
   aacd_prog_config program_config;
+  aacd_channel_slot pce_slot[2];
+  int32_t pce_channels;
+  int32_t pce_front_sce_count;
+  int32_t pce_front_channels;
 };
 
 void keep_program(const aacd_dec_state &state, ProgramSelection *kept) {
   kept->selected_program = state.selected_program;
   kept->default_config_pending = state.default_config_pending;
   kept->program_config = state.program_config;
+  kept->pce_slot[0] = state.pce_slot[0];
+  kept->pce_slot[1] = state.pce_slot[1];
+  kept->pce_channels = state.pce_channels;
+  kept->pce_front_sce_count = state.pce_front_sce_count;
+  kept->pce_front_channels = state.pce_front_channels;
 }
 
 int32_t fail_frame(aacd_instance *instance, const ProgramSelection &kept,
@@ -306,6 +317,11 @@ int32_t fail_frame(aacd_instance *instance, const ProgramSelection &kept,
   state.selected_program = kept.selected_program;
   state.default_config_pending = kept.default_config_pending;
   state.program_config = kept.program_config;
+  state.pce_slot[0] = kept.pce_slot[0];
+  state.pce_slot[1] = kept.pce_slot[1];
+  state.pce_channels = kept.pce_channels;
+  state.pce_front_sce_count = kept.pce_front_sce_count;
+  state.pce_front_channels = kept.pce_front_channels;
   return fail(instance, factor);
 }
 
