@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "band_layout.h"
 
 namespace {
 
@@ -16,28 +17,9 @@ const int16_t kLongTops[] = {4, 12, 28, 1024};
 // Short layout: bands 0..7, 8..127.
 const int16_t kShortTops[] = {8, 128};
 
-aacd_ics_info LongLayout() {
-  aacd_ics_info ics{};
-  ics.is_long = 1;
-  ics.num_windows = 1;
-  ics.num_lines = 1024;
-  ics.window_lines[0] = 1024;
-  ics.num_swb[0] = 4;
-  ics.swb_top[0] = kLongTops;
-  return ics;
-}
+aacd_ics_info LongLayout() { return LongBandLayout(kLongTops, 4); }
 
-aacd_ics_info ShortLayout() {
-  aacd_ics_info ics{};
-  ics.num_windows = 8;
-  ics.num_lines = 1024;
-  for (int w = 0; w < 8; ++w) {
-    ics.window_lines[w] = 128;
-    ics.num_swb[w] = 2;
-    ics.swb_top[w] = kShortTops;
-  }
-  return ics;
-}
+aacd_ics_info ShortLayout() { return ShortBandLayout(kShortTops, 2); }
 
 struct PnsFixture : ::testing::Test {
   std::vector<uint64_t> instance =

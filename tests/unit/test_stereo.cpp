@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "band_layout.h"
 
 namespace {
 
@@ -17,28 +18,9 @@ const int16_t kLongTops[] = {4, 8, 16, 32, 1024};
 // Short layout: three bands per window, 0..3, 4..7, 8..127.
 const int16_t kShortTops[] = {4, 8, 128};
 
-aacd_ics_info LongLayout() {
-  aacd_ics_info ics{};
-  ics.is_long = 1;
-  ics.num_windows = 1;
-  ics.num_lines = 1024;
-  ics.window_lines[0] = 1024;
-  ics.num_swb[0] = 5;
-  ics.swb_top[0] = kLongTops;
-  return ics;
-}
+aacd_ics_info LongLayout() { return LongBandLayout(kLongTops, 5); }
 
-aacd_ics_info ShortLayout() {
-  aacd_ics_info ics{};
-  ics.num_windows = 8;
-  ics.num_lines = 1024;
-  for (int w = 0; w < 8; ++w) {
-    ics.window_lines[w] = 128;
-    ics.num_swb[w] = 3;
-    ics.swb_top[w] = kShortTops;
-  }
-  return ics;
-}
+aacd_ics_info ShortLayout() { return ShortBandLayout(kShortTops, 3); }
 
 struct Pair {
   std::vector<float> left = std::vector<float>(1024);
