@@ -50,4 +50,16 @@ inline int32_t aacd_ics_band_limit(const aacd_dec_state *state,
                       : state->ics_short.num_swb[0];
 }
 
+// The working copy describes a layout the per-band (128 entries) and
+// per-line (1024) arrays can hold.  Always true for the templates; checked
+// so that no index can leave the arrays whatever the state holds.
+inline bool aacd_ics_layout_fits(const aacd_ics_info *ics) {
+  const int32_t num_swb = ics->num_swb[0];
+  return ics->num_windows >= 1 && ics->num_windows <= 8 &&
+         ics->num_window_groups >= 1 && ics->num_window_groups <= 8 &&
+         num_swb >= 0 && ics->num_window_groups * num_swb <= 128 &&
+         ics->num_windows * num_swb <= 128 &&
+         ics->num_windows * ics->window_lines[0] <= 1024;
+}
+
 #endif  // AACD_SPECTRAL_ICS_INFO_H
