@@ -29,19 +29,25 @@
 //
 // In every pair the first product is fused with the rounded second one.
 //
-// The loops themselves (imdct_kernels.inc) are compiled once for each code
-// path of the processor (cpu_path.h); every path gives the same values.
+// The loops themselves (imdct_kernels.inc), and the windowing fused into
+// them (window_kernels.inc), are compiled once for each code path of the
+// processor (cpu_path.h) on vectors of eight lanes; every path gives the
+// same values.
 #include "filterbank/imdct.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
+#endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -50,16 +56,14 @@ constexpr int kLongN = 2048;
 constexpr int kShortN = 256;
 using aacd::kMaxFftPoints;
 static_assert(kMaxFftPoints == kLongN / 4, "long block FFT size");
-constexpr int kRows = 8;  // rows of the layout of the first three FFT stages
-
-// Layout of the first three FFT stages ("rows"): the M points, in the
-// bit-reversed input order q of a decimation-in-time FFT, as 8 rows of
-// W = M/8 values, point q in row q mod 8.  Those stages pair points that
-// differ only in the low three bits of q, so each of their butterfly groups
-// is a whole row against another row.  Within a row, point q sits at
-// column slot rev(q / 8) (bit reversal over log2 W bits): then Z[i] of the
-// pre-rotation, i = W t + u, goes to row rev3(t), slot u, and the
-// pre-rotation writes contiguous runs.
+// Lanes of a vector, and rows of the layout of the first three FFT stages:
+// the M points in the bit-reversed input order q of a decimation-in-time
+// FFT as 8 rows of W = M/8 values, point q in row q mod 8, at column
+// slot rev(q / 8) (bit reversal over log2 W bits).  Those stages pair points
+// that differ only in the low three bits of q, so each of their butterflies
+// is a row against another row; and Z[i] of the pre-rotation, i = W t + u,
+// is row rev3(t), slot u, so the pre-rotation reads contiguous runs.
+constexpr int kRows = 8;
 constexpr int kMaxRowWidth = kMaxFftPoints / kRows;  // 64
 
 // Bit reversal of 6-bit indices; for 3 bits, kReverse6[x] >> 3.
@@ -74,6 +78,10 @@ constexpr std::array<uint8_t, kMaxRowWidth> MakeReverse6() {
 }
 constexpr std::array<uint8_t, kMaxRowWidth> kReverse6 = MakeReverse6();
 
+constexpr int Reverse3(int x) {
+  return ((x & 1) << 2) | (x & 2) | ((x >> 2) & 1);
+}
+
 // Bit reversal over the bits of a row index (W = 64: 6 bits, W = 8: 3 bits).
 inline int ReverseColumn(int column, int width) {
   return kReverse6[column] >> (width == kMaxRowWidth ? 0 : 3);
@@ -87,38 +95,171 @@ struct Complex {
 };
 
 using Factors = aacd::ImdctFactors;
+using aacd::FrameWindows;
 
-// The transform's loops, compiled once for each code path.
+// The kernels, compiled once for each code path, on eight-lane vectors: on
+// the portable path two vectors of four lanes (SSE2 on x86-64, NEON on
+// Arm), on the x86-64 path one AVX register.
 namespace portable {
 
-// Row layout to natural order: point q = 8 column + row, read from its
-// row at slot rev(column).
-void RowsToPoints(int points, Complex rows, Complex z) {
-  const int width = points / kRows;
-  for (int column = 0; column < width; ++column) {
-    const int slot = ReverseColumn(column, width);
-    for (int row = 0; row < kRows; ++row) {
-      z.re[kRows * column + row] = rows.re[row * width + slot];
-      z.im[kRows * column + row] = rows.im[row * width + slot];
-    }
+#if defined(__aarch64__)
+using Quad = float32x4_t;
+#else
+typedef float Quad __attribute__((vector_size(16)));
+#endif
+
+struct Vec {
+  Quad low;
+  Quad high;
+};
+
+inline Quad LoadQuad(const float *p) {
+  Quad q;
+  std::memcpy(&q, p, sizeof q);
+  return q;
+}
+inline void StoreQuad(float *p, Quad q) { std::memcpy(p, &q, sizeof q); }
+
+inline Vec Load(const float *p) { return {LoadQuad(p), LoadQuad(p + 4)}; }
+inline void Store(float *p, Vec v) {
+  StoreQuad(p, v.low);
+  StoreQuad(p + 4, v.high);
+}
+inline Vec Broadcast(float x) { return {Quad{x, x, x, x}, Quad{x, x, x, x}}; }
+inline Vec Add(Vec a, Vec b) { return {a.low + b.low, a.high + b.high}; }
+inline Vec Sub(Vec a, Vec b) { return {a.low - b.low, a.high - b.high}; }
+inline Vec Mul(Vec a, Vec b) { return {a.low * b.low, a.high * b.high}; }
+inline Vec Neg(Vec a) { return {-a.low, -a.high}; }
+
+// a b + c with one rounding.
+inline Quad FmaQuad(Quad a, Quad b, Quad c) {
+#if defined(__aarch64__)
+  return vfmaq_f32(c, a, b);
+#else
+  Quad r;
+  for (int l = 0; l < 4; ++l) r[l] = std::fmaf(a[l], b[l], c[l]);
+  return r;
+#endif
+}
+inline Vec Fma(Vec a, Vec b, Vec c) {
+  return {FmaQuad(a.low, b.low, c.low), FmaQuad(a.high, b.high, c.high)};
+}
+
+inline Quad ReverseQuad(Quad q) {
+  return __builtin_shufflevector(q, q, 3, 2, 1, 0);
+}
+// Lanes in reverse order.
+inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
+
+// p[0], p[2], ..., p[14].
+inline Vec LoadEvens(const float *p) {
+  const Vec a = Load(p), b = Load(p + 8);
+  return {__builtin_shufflevector(a.low, a.high, 0, 2, 4, 6),
+          __builtin_shufflevector(b.low, b.high, 0, 2, 4, 6)};
+}
+
+// p[15], p[13], ..., p[1].
+inline Vec LoadOddsReversed(const float *p) {
+  const Vec a = Load(p), b = Load(p + 8);
+  return {__builtin_shufflevector(b.high, b.low, 3, 1, 7, 5),
+          __builtin_shufflevector(a.high, a.low, 3, 1, 7, 5)};
+}
+
+// low = e0 o0 e1 o1 e2 o2 e3 o3, high = e4 o4 ... e7 o7.
+inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
+  low = {__builtin_shufflevector(e.low, o.low, 0, 4, 1, 5),
+         __builtin_shufflevector(e.low, o.low, 2, 6, 3, 7)};
+  high = {__builtin_shufflevector(e.high, o.high, 0, 4, 1, 5),
+          __builtin_shufflevector(e.high, o.high, 2, 6, 3, 7)};
+}
+
+// Transposes the 4 x 4 block q[0], q[stride], ... of quads.
+inline void Transpose4x4(Quad &a, Quad &b, Quad &c, Quad &d) {
+  const Quad t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const Quad t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Quad t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const Quad t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Transposes the 8 x 8 block in r: r[k] becomes the column k.
+inline void Transpose8x8(Vec r[8]) {
+  Transpose4x4(r[0].low, r[1].low, r[2].low, r[3].low);
+  Transpose4x4(r[0].high, r[1].high, r[2].high, r[3].high);
+  Transpose4x4(r[4].low, r[5].low, r[6].low, r[7].low);
+  Transpose4x4(r[4].high, r[5].high, r[6].high, r[7].high);
+  // Now r[k].low (k < 4) is column k of rows 0..3, r[k].high column 4 + k;
+  // rows 4..7 likewise in r[4 + k].
+  for (int k = 0; k < 4; ++k) {
+    const Quad upper_right = r[k].high;
+    r[k].high = r[4 + k].low;
+    r[4 + k].low = upper_right;
   }
 }
 
 #include "filterbank/imdct_kernels.inc"
+#include "filterbank/window_kernels.inc"
 }  // namespace portable
 
 #if AACD_HAVE_X86_V3
 AACD_BEGIN_X86_V3
 namespace x86_v3 {
 
+using Vec = __m256;
+
+inline Vec Load(const float *p) { return _mm256_loadu_ps(p); }
+inline void Store(float *p, Vec v) { _mm256_storeu_ps(p, v); }
+inline Vec Broadcast(float x) { return _mm256_set1_ps(x); }
+inline Vec Add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
+inline Vec Sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
+inline Vec Mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+inline Vec Neg(Vec a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+// a b + c with one rounding.
+inline Vec Fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
+
+// Lanes in reverse order.
+inline Vec Reverse(Vec v) {
+  return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+// p[0], p[2], ..., p[14].
+inline Vec LoadEvens(const float *p) {
+  // Per 128-bit half: p0 p2 p8 p10 | p4 p6 p12 p14; then the 64-bit pairs
+  // in the order 0, 2, 1, 3.
+  const Vec pairs =
+      _mm256_shuffle_ps(Load(p), Load(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
+  return _mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(pairs), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// p[15], p[13], ..., p[1].
+inline Vec LoadOddsReversed(const float *p) {
+  // p1 p3 p9 p11 | p5 p7 p13 p15, then lanes 7 6 3 2 5 4 1 0.
+  const Vec odds =
+      _mm256_shuffle_ps(Load(p), Load(p + 8), _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm256_permutevar8x32_ps(odds,
+                                  _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0));
+}
+
+// low = e0 o0 e1 o1 e2 o2 e3 o3, high = e4 o4 ... e7 o7.
+inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
+  const Vec a = _mm256_unpacklo_ps(e, o);  // e0 o0 e1 o1 | e4 o4 e5 o5
+  const Vec b = _mm256_unpackhi_ps(e, o);  // e2 o2 e3 o3 | e6 o6 e7 o7
+  low = _mm256_permute2f128_ps(a, b, 0x20);
+  high = _mm256_permute2f128_ps(a, b, 0x31);
+}
+
 // Transposes the 8 x 8 block in r: r[k] becomes the column k.
-inline void Transpose8x8(__m256 r[8]) {
-  __m256 t[8];
+inline void Transpose8x8(Vec r[8]) {
+  Vec t[8];
   for (int i = 0; i < 8; i += 2) {
     t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
     t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
   }
-  __m256 u[8];
+  Vec u[8];
   for (int i = 0; i < 8; i += 4) {
     u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
     u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
@@ -131,31 +272,17 @@ inline void Transpose8x8(__m256 r[8]) {
   }
 }
 
-// Row layout to natural order as in the portable loop, eight slots at a
-// time: the block of rows 0..7 and slots s..s+7 is transposed in registers,
-// and its column k (rows 0..7 of slot s + k) is point group rev(s + k),
-// eight consecutive points.  The row width is 64 or 8, a multiple of 8.
-void RowsToPoints(int points, Complex rows, Complex z) {
-  const int width = points / kRows;
-  for (int slot = 0; slot < width; slot += 8) {
-    for (int part = 0; part < 2; ++part) {
-      const float *from = part == 0 ? rows.re : rows.im;
-      float *to = part == 0 ? z.re : z.im;
-      __m256 r[8];
-      for (int row = 0; row < kRows; ++row) {
-        r[row] = _mm256_loadu_ps(from + row * width + slot);
-      }
-      Transpose8x8(r);
-      for (int k = 0; k < 8; ++k) {
-        _mm256_storeu_ps(to + kRows * ReverseColumn(slot + k, width), r[k]);
-      }
-    }
-  }
-}
-
 #include "filterbank/imdct_kernels.inc"
+#include "filterbank/window_kernels.inc"
 }  // namespace x86_v3
 AACD_END_X86_V3
+#endif
+
+constexpr aacd::FilterbankKernels kPortableKernels = {
+    portable::Transform, portable::LongBlock, portable::ShortBlock};
+#if AACD_HAVE_X86_V3
+constexpr aacd::FilterbankKernels kX86V3Kernels = {
+    x86_v3::Transform, x86_v3::LongBlock, x86_v3::ShortBlock};
 #endif
 
 }  // namespace
@@ -167,15 +294,13 @@ const aacd::ImdctFactors *aacd::ImdctFactorsFor(int32_t n) {
   return nullptr;
 }
 
-void aacd::Imdct(aacd_dec_state *state, const ImdctFactors &factors,
-                 float *data) {
+const aacd::FilterbankKernels &aacd::FilterbankKernelsFor(
+    const aacd_dec_state *state) {
 #if AACD_HAVE_X86_V3
-  if (aacd_use_x86_v3(state)) {
-    x86_v3::Transform(state, factors, data);
-    return;
-  }
+  if (aacd_use_x86_v3(state)) return kX86V3Kernels;
 #endif
-  portable::Transform(state, factors, data);
+  (void)state;
+  return kPortableKernels;
 }
 
 AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
@@ -183,5 +308,6 @@ AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N) {
   // index past the buffers.
   const aacd::ImdctFactors *factors = aacd::ImdctFactorsFor(N);
   if (factors == nullptr) return;
-  aacd::Imdct(state, *factors, data);
+  aacd::FilterbankKernelsFor(state).transform(aacd::FftScratch(state), *factors,
+                                              data, data);
 }

@@ -1,8 +1,9 @@
-// Inverse MDCT in two steps, for callers that run several transforms of one
-// length in a row (the eight short blocks of a frame): the rotation factors
-// and FFT twiddles of the length are looked up once and then serve every
-// transform.  The result is the same as aacd_ITransform's.  Internal to the
-// library.
+// The filterbank's arithmetic kernels, compiled once for each code path of
+// the processor (cpu_path.h): the inverse MDCT into a buffer, and the
+// inverse MDCT with the windowing and overlap-add of the frame fused into
+// its last step, so that the long block's 2048 time samples never go
+// through memory.  Every kernel gives the same values on every path.
+// Internal to the library.
 #ifndef AACD_FILTERBANK_IMDCT_H
 #define AACD_FILTERBANK_IMDCT_H
 
@@ -34,9 +35,43 @@ extern const ImdctFactors kImdctFactorsShort;  // N = 256
 // The factors for N = 2048 or 256; null for any other length.
 const ImdctFactors *ImdctFactorsFor(int32_t n);
 
-// The transform of aacd_ITransform on data (N floats, coefficients in the
-// first half) with prepared factors; FFT scratch in the work memory.
-void Imdct(aacd_dec_state *state, const ImdctFactors &factors, float *data);
+// The rising window halves of one frame: of the previous and the current
+// window shape, long (1024 values) and short (128 values).
+struct FrameWindows {
+  const float *long_prev;
+  const float *long_cur;
+  const float *short_prev;
+  const float *short_cur;
+};
+
+// The kernels of one code path.  `scratch` is the work memory's FFT
+// scratch (2 * kMaxFftPoints floats), overwritten by every call.
+struct FilterbankKernels {
+  // x = IMDCT of in[0 .. N/2-1] into out[0 .. N-1]; in and out may be the
+  // same buffer.
+  void (*transform)(float *scratch, const ImdctFactors &factors,
+                    const float *in, float *out);
+  // The long block of window sequence 0 (ONLY_LONG), 1 (LONG_START) or any
+  // other value but 2 (LONG_STOP): the IMDCT of the 1024 coefficients,
+  // windowed; its first half added to overlap[0..1023] into time_out, its
+  // second half (windowed) the new overlap[0..1023].
+  void (*long_block)(float *scratch, uint8_t window_sequence,
+                     const float *spectrum, const FrameWindows &windows,
+                     float *overlap, float *time_out);
+  // One short block: y = IMDCT of the 128 coefficients (N = 256), then
+  // acc[n] += y[n] rise[n] and acc[128 + n] += y[128 + n] fall[127 - n] for
+  // n < 128 (`fall` is a rising half read backwards).
+  void (*short_block)(float *scratch, const float *coefficients,
+                      const float *rise, const float *fall, float *acc);
+};
+
+// The kernels of the state's code path.
+const FilterbankKernels &FilterbankKernelsFor(const aacd_dec_state *state);
+
+// The work memory's FFT scratch of the state.
+inline float *FftScratch(aacd_dec_state *state) {
+  return state->work + AACD_WORK_FFT;
+}
 
 }  // namespace aacd
 
