@@ -13,6 +13,7 @@
 // windowed second half of the previous frame; entries 1024..2047 are zero on
 // entry and on return, and hold the running sums of frame positions
 // 1024..1599 while the eight short windows are added up.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -54,12 +55,13 @@ void CopyFloats(float *dst, const float *src, int count) {
 // move down to their place in the next frame's overlap.  The accumulator
 // for frame position p is overlap[p].
 void EmitFinal(float *overlap, int position, float *time_out) {
-  for (int p = position; p < position + kShort; ++p) {
-    if (p < kFrame) {
-      time_out[p] = overlap[p];
-    } else {
-      overlap[p - kFrame] = overlap[p];
-    }
+  const int end = position + kShort;
+  const int split = std::min(std::max(position, kFrame), end);
+  if (position < split) {
+    CopyFloats(time_out + position, overlap + position, split - position);
+  }
+  if (split < end) {
+    CopyFloats(overlap + split - kFrame, overlap + split, end - split);
   }
 }
 
@@ -82,6 +84,9 @@ void EightShort(aacd_dec_state *state, const aacd::FilterbankKernels &kernels,
   // The eighth window's falling half, positions 1472..1599, is final too.
   EmitFinal(overlap, kFlatEdge + kShort * kShortWindows, time_out);
   ClearFloats(overlap + kSlopeEnd, kFrame - kSlopeEnd);
+  // The running sums of positions 1024..1599 were the only writes to the
+  // second half of the buffer: it is zero again.
+  ClearFloats(overlap + kFrame, kSlopeEnd);
 }
 
 }  // namespace
@@ -110,6 +115,6 @@ AACD_API void aacd_freq2time_adapt(aacd_dec_state *state,
                        overlap, time_out);
   }
 
+  // The long blocks leave overlap entries 1024..2047 as they were: zero.
   shape_pair[1] = shape_pair[0];
-  ClearFloats(overlap + kFrame, kFrame);
 }
