@@ -243,6 +243,41 @@ TEST_F(FilterbankFixture, FirstLongFrameUsesSineRiseAndSilentOverlap) {
   }
 }
 
+// The filterbank writes only the 1024 output samples, its channel's overlap
+// buffer and the transform's region of the work memory (floats 0..3071);
+// the spectrum is read only.  The guards are sentinels on both sides of the
+// output and the rest of the work memory.
+TEST_F(FilterbankFixture, WritesOnlyOutputOverlapAndTransformMemory) {
+  constexpr int kGuard = 256;
+  constexpr float kSentinel = -7.5f;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> dist(-500.0f, 500.0f);
+  std::vector<float> spectrum(1024);
+  for (float &v : spectrum) v = dist(gen);
+  const std::vector<float> spectrum_in = spectrum;
+  for (uint8_t sequence : {0, 1, 2, 3, 2, 0}) {
+    std::vector<float> out(1024 + 2 * kGuard, kSentinel);
+    for (uint32_t i = 0; i < AACD_WORK_FLOATS; ++i) state->work[i] = kSentinel;
+    for (float &v : state->overlap[1]) v = kSentinel;
+    uint8_t shapes[2] = {1, 0};
+    aacd_freq2time_adapt(state, sequence, shapes, spectrum.data(),
+                         state->overlap[0], out.data() + kGuard);
+    for (int i = 0; i < kGuard; ++i) {
+      ASSERT_EQ(out[i], kSentinel) << "sequence " << int{sequence} << " " << i;
+      ASSERT_EQ(out[kGuard + 1024 + i], kSentinel)
+          << "sequence " << int{sequence} << " " << 1024 + i;
+    }
+    for (uint32_t i = 3072; i < AACD_WORK_FLOATS; ++i) {
+      ASSERT_EQ(state->work[i], kSentinel)
+          << "sequence " << int{sequence} << " work " << i;
+    }
+    for (int i = 0; i < 2048; ++i) {
+      ASSERT_EQ(state->overlap[1][i], kSentinel) << "other channel " << i;
+    }
+    ASSERT_EQ(spectrum, spectrum_in);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Perfect reconstruction
 
