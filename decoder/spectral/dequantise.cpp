@@ -89,54 +89,47 @@ inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256 gain,
   return magnitude;
 }
 
-// gain[first .. first + count - 1] = g, four lines per store.
-inline void FillGain(float *gain, int32_t count, float g) {
-  const __m128 four = _mm_set1_ps(g);
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) _mm_storeu_ps(gain + k, four);
-  for (; k < count; ++k) gain[k] = g;
+// DequantiseRun with the gain of a band, eight lines at a time and four
+// for the rest (the standard's bands are multiples of four lines; any
+// other rest goes through DequantiseRun).  A band with a magnitude of 128
+// or more goes through DequantiseRun again.  Every value is the table's
+// (or pow's) times the gain, so the result is DequantiseRun's.
+inline void DequantiseBand(const int32_t *q, float *out, int32_t count,
+                           float gain, const SmallPowers &p) {
+  const __m256 g = _mm256_set1_ps(gain);
+  __m256i large = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    large = _mm256_or_si256(large, dequantise_lanes<8>(q + i, out + i, g, p));
+  }
+  if (i + 4 <= count) {
+    large = _mm256_or_si256(large, dequantise_lanes<4>(q + i, out + i, g, p));
+    i += 4;
+  }
+  if (i < count) DequantiseRun(q + i, out + i, count - i, gain);
+  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
+  if (__builtin_expect(!_mm256_testz_si256(large, beyond_table), 0)) {
+    DequantiseRun(q, out, count, gain);
+  }
 }
 
-// out[i] = sign(q[i]) |q[i]|^(4/3) gain[i] for the 1024 lines, eight at a
-// time; the rare eight lines with a magnitude of 128 or more are redone by
-// DequantiseRun.  Every value is the table's (or pow's) times the gain, so
-// the result is DequantiseRun's.
-void DequantiseFrame(const int32_t *q, const float *gain, float *out) {
+// Band by band, so that the only stores are the spectrum's (stores are
+// what this kind of loop waits for).
+void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
+                        const int32_t *q, float *spectrum) {
   const float *table = aacd_const_iq_exp_tbl;
   const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
                           _mm256_loadu_ps(table + 16),
                           _mm256_loadu_ps(table + 24)}};
-  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
-  for (int32_t i = 0; i < kFrameLines; i += 8) {
-    const __m256i x =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + i));
-    if (_mm256_testz_si256(x, x)) {  // silent lines: +0.0 whatever the gain
-      _mm256_storeu_ps(out + i, _mm256_setzero_ps());
-      continue;
-    }
-    const __m256i magnitude =
-        dequantise_lanes<8>(q + i, out + i, _mm256_loadu_ps(gain + i), p);
-    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
-      for (int32_t k = i; k < i + 8; ++k) {
-        DequantiseRun(q + k, out + k, 1, gain[k]);
-      }
-    }
-  }
-}
-
-// The gains line by line, then one pass over the frame.
-void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
-                        const int32_t *q, float *spectrum) {
-  alignas(32) float gain[kFrameLines];
-  for_each_scaled_run(ics, scale_factor,
-                      [&](int32_t first, int32_t count, float g) {
-                        FillGain(gain + first, count, g);
-                      });
-  DequantiseFrame(q, gain, spectrum);
+  for_each_scaled_run(
+      ics, scale_factor, [&](int32_t first, int32_t count, float gain) {
+        DequantiseBand(q + first, spectrum + first, count, gain, p);
+      });
 }
 }  // namespace x86_v3
 AACD_END_X86_V3
 #endif
+
 
 }  // namespace
 
