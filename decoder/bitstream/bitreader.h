@@ -103,19 +103,72 @@ AACD_INLINE void aacd_take_bits(aacd_bitinput_ctx *r, uint32_t n) {
 }
 
 /* A cursor for long runs of reads (scale factors, spectral data): it keeps
-   a bit position over the reader's input and the next bits in a 64-bit
-   window, refilled with one load when a read needs more bits than it
-   holds, without touching the reader.  aacd_cursor_close then brings the
-   reader to the same state as if every read had gone through
-   aacd_get_bits.  Bits past the end of the input read as zero. */
+   the next bits of the reader's input in a 64-bit window, without touching
+   the reader, and aacd_cursor_close then brings the reader to the same
+   state as if every read had gone through aacd_get_bits.  Bits past the end
+   of the input read as zero.
+
+   The window always ends on a byte boundary of the input: `next` counts the
+   bytes moved into it.  Below its valid bits it holds either zeros or the
+   input's own following bits, so a refill can OR the next eight bytes in
+   without clearing anything and without a branch on how many bits are
+   left (the refill is unconditional in the hot loops). */
 struct aacd_bit_cursor {
   const uint8_t *data; /* the reader's first input byte */
   uint32_t size;       /* input bytes */
-  uint64_t pos;        /* bits consumed, counted from data[0] */
-  uint64_t open_pos;   /* pos when the cursor was opened */
-  uint64_t window;     /* the bits from pos on, the first most significant */
-  int32_t window_bits; /* how many of them are valid */
+  int32_t bits;        /* valid bits at the top of window, 0..63 */
+  uint64_t next;       /* input bytes moved into the window */
+  uint64_t open_pos;   /* bit position when the cursor was opened */
+  uint64_t window;     /* the bits from the position on, first on top */
 };
+
+/* Bits consumed, counted from data[0]. */
+AACD_INLINE uint64_t aacd_cursor_pos(const aacd_bit_cursor *c) {
+  return c->next * 8 - static_cast<uint64_t>(c->bits);
+}
+
+/* The eight input bytes at data + byte as one word, the first on top. */
+AACD_INLINE uint64_t aacd_cursor_load8(const uint8_t *data, uint64_t byte) {
+  uint64_t word;
+  __builtin_memcpy(&word, data + byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+/* The eight input bytes from `byte` on as one word, the first on top;
+   zeros past the end.  Within the last eight bytes of an input of at least
+   eight, the word is the input's last eight shifted up, so that the end of
+   every frame costs no more than its middle. */
+AACD_INLINE uint64_t aacd_cursor_load(const aacd_bit_cursor *c, uint64_t byte) {
+  if (__builtin_expect(byte + 8 <= c->size, 1)) {
+    return aacd_cursor_load8(c->data, byte);
+  }
+  if (byte >= c->size) return 0;
+  if (c->size >= 8) {
+    const uint64_t last = uint64_t{c->size} - 8;
+    return aacd_cursor_load8(c->data, last) << (8 * (byte - last));
+  }
+  uint64_t word = 0;
+  for (uint64_t i = byte; i < byte + 8; ++i) {
+    word = (word << 8) | (i < c->size ? c->data[i] : 0u);
+  }
+  return word;
+}
+
+/* Tops the window up to 56..63 valid bits with whole bytes. */
+AACD_INLINE void aacd_cursor_refill(aacd_bit_cursor *c) {
+  c->window |= aacd_cursor_load(c, c->next) >> c->bits;
+  c->next += static_cast<uint64_t>((63 - c->bits) >> 3);
+  c->bits |= 56;
+}
+
+/* Drops n bits, 0 <= n <= bits (the caller knows they are there). */
+AACD_INLINE void aacd_cursor_consume(aacd_bit_cursor *c, int32_t n) {
+  c->window <<= n;
+  c->bits -= n;
+}
 
 AACD_INLINE aacd_bit_cursor aacd_cursor_open(const aacd_bitinput_ctx *r) {
   aacd_bit_cursor c;
@@ -125,58 +178,39 @@ AACD_INLINE aacd_bit_cursor aacd_cursor_open(const aacd_bitinput_ctx *r) {
      remaining bits came from a zero byte); any position past the end reads
      the same. */
   const uint64_t loaded = static_cast<uint64_t>(r->cur - r->start);
-  c.pos = r->end_of_input != 0 ? uint64_t{c.size} * 8
-                               : loaded * 8 - static_cast<uint64_t>(r->avail);
-  c.open_pos = c.pos;
+  c.open_pos = r->end_of_input != 0
+                   ? uint64_t{c.size} * 8
+                   : loaded * 8 - static_cast<uint64_t>(r->avail);
+  c.next = c.open_pos >> 3;
   c.window = 0;
-  c.window_bits = 0;
+  c.bits = 0;
+  aacd_cursor_refill(&c);
+  aacd_cursor_consume(&c, static_cast<int32_t>(c.open_pos & 7));
   return c;
-}
-
-/* Loads the window from pos: at least 57 valid bits. */
-AACD_INLINE void aacd_cursor_fill(aacd_bit_cursor *c) {
-  const uint64_t byte = c->pos >> 3;
-  uint64_t word = 0;
-  if (byte + 8 <= c->size) {
-    uint8_t bytes[8];
-    __builtin_memcpy(bytes, c->data + byte, 8);
-    for (int i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
-  } else {
-    for (uint64_t i = byte; i < byte + 8; ++i) {
-      word = (word << 8) | (i < c->size ? c->data[i] : 0u);
-    }
-  }
-  const int32_t skipped = static_cast<int32_t>(c->pos & 7);
-  c->window = word << skipped;
-  c->window_bits = 64 - skipped;
 }
 
 /* The next n bits, 1 <= n <= 32, without consuming them. */
 AACD_INLINE uint32_t aacd_cursor_show(aacd_bit_cursor *c, int32_t n) {
-  if (c->window_bits < n) aacd_cursor_fill(c);
+  if (c->bits < n) aacd_cursor_refill(c);
   return static_cast<uint32_t>(c->window >> (64 - n));
 }
 
+/* Skips n bits, 0 <= n <= 32. */
 AACD_INLINE void aacd_cursor_skip(aacd_bit_cursor *c, int32_t n) {
-  c->pos += static_cast<uint64_t>(n);
-  if (n < c->window_bits) {
-    c->window <<= n;
-    c->window_bits -= n;
-  } else {
-    c->window_bits = 0;  // the next read refills
-  }
+  if (c->bits < n) aacd_cursor_refill(c);
+  aacd_cursor_consume(c, n);
 }
 
 /* Takes the next n bits, 1 <= n <= 32. */
 AACD_INLINE uint32_t aacd_cursor_get(aacd_bit_cursor *c, int32_t n) {
   const uint32_t value = aacd_cursor_show(c, n);
-  aacd_cursor_skip(c, n);
+  aacd_cursor_consume(c, n);
   return value;
 }
 
 AACD_INLINE void aacd_cursor_close(aacd_bitinput_ctx *r,
                                    const aacd_bit_cursor *c) {
-  aacd_take_bits(r, static_cast<uint32_t>(c->pos - c->open_pos));
+  aacd_take_bits(r, static_cast<uint32_t>(aacd_cursor_pos(c) - c->open_pos));
 }
 
 #endif /* AACD_BITREADER_H */

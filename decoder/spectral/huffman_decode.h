@@ -8,11 +8,18 @@
 // not above the class's last codeword.  The codes are canonical, so the
 // entry is then the class's first entry plus the distance to its first code.
 //
+// The long runs of scale factors and spectral data read through a cursor
+// over the reader's input (bitreader.h) and take a faster way: a wider
+// lookup per codebook whose words give a scale factor's index and length,
+// or a whole spectral tuple with its sign bits already applied and the
+// bits codeword and signs take, so that most tuples cost one load and one
+// shift.  What these lookups do not resolve (longer codewords, sign bits
+// beyond the index, escapes) goes the way above.
+//
 // The per-codebook code is a template, so each codebook's tuple size, value
-// offset, sign handling and tables are compile-time constants.  It reads
-// either through the bit reader itself or through a cursor over the reader's
-// input (bitreader.h), which the long runs of scale factors and spectral
-// data use; both read the same bits and leave the reader alike.
+// offset, sign handling and tables are compile-time constants.  Both ways,
+// and the reader and the cursor, read the same bits and leave the reader
+// alike.
 #ifndef AACD_SPECTRAL_HUFFMAN_DECODE_H
 #define AACD_SPECTRAL_HUFFMAN_DECODE_H
 
@@ -130,18 +137,28 @@ struct BookData;
     static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;   \
     static constexpr const aacd_huff_entry *codes = CODES;               \
   }
-AACD_BOOK_DATA(1, kBook1, aacd_const_book1);
-AACD_BOOK_DATA(2, kBook2, aacd_const_book2);
-AACD_BOOK_DATA(3, kBook3, aacd_const_book3);
-AACD_BOOK_DATA(4, kBook4, aacd_const_book4);
-AACD_BOOK_DATA(5, kBook5, aacd_const_book5);
-AACD_BOOK_DATA(6, kBook6, aacd_const_book6);
-AACD_BOOK_DATA(7, kBook7, aacd_const_book7);
-AACD_BOOK_DATA(8, kBook8, aacd_const_book8);
-AACD_BOOK_DATA(9, kBook9, aacd_const_book9);
-AACD_BOOK_DATA(10, kBook10, aacd_const_book10);
-AACD_BOOK_DATA(11, kBook11, aacd_const_book11);
+#define AACD_SPECTRUM_BOOK_DATA(N, TABLES, CODES)                         \
+  template <>                                                             \
+  struct BookData<N> {                                                    \
+    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+    static constexpr const aacd_huff_entry *codes = CODES;                \
+    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+  }
+AACD_SPECTRUM_BOOK_DATA(1, kBook1, aacd_const_book1);
+AACD_SPECTRUM_BOOK_DATA(2, kBook2, aacd_const_book2);
+AACD_SPECTRUM_BOOK_DATA(3, kBook3, aacd_const_book3);
+AACD_SPECTRUM_BOOK_DATA(4, kBook4, aacd_const_book4);
+AACD_SPECTRUM_BOOK_DATA(5, kBook5, aacd_const_book5);
+AACD_SPECTRUM_BOOK_DATA(6, kBook6, aacd_const_book6);
+AACD_SPECTRUM_BOOK_DATA(7, kBook7, aacd_const_book7);
+AACD_SPECTRUM_BOOK_DATA(8, kBook8, aacd_const_book8);
+AACD_SPECTRUM_BOOK_DATA(9, kBook9, aacd_const_book9);
+AACD_SPECTRUM_BOOK_DATA(10, kBook10, aacd_const_book10);
+AACD_SPECTRUM_BOOK_DATA(11, kBook11, aacd_const_book11);
 AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
+#undef AACD_SPECTRUM_BOOK_DATA
 #undef AACD_BOOK_DATA
 
 template <int32_t Book>
@@ -224,6 +241,23 @@ AACD_INLINE int32_t decode_scale_factor(Bits *r) {
       find_codeword<kScaleFactorBook>(show_bits(r, kScaleFactorPeekBits));
   skip_bits(r, c.length);
   return static_cast<int32_t>(c.value);
+}
+
+// One scale factor codeword through a cursor: codewords of up to
+// kScaleFactorLookupBits bits (nearly all of them) from one load of the
+// wider lookup, which gives the index and the length directly.
+AACD_INLINE int32_t decode_scale_factor(aacd_bit_cursor *c) {
+  aacd_cursor_refill(c);  // at least 56 bits: every codeword fits
+  const uint32_t word = aacd_tables::kBookSclFastLookup
+      [c->window >> (64 - aacd_tables::kScaleFactorLookupBits)];
+  if (__builtin_expect(word != 0, 1)) {
+    aacd_cursor_consume(c, static_cast<int32_t>(word & 31u));
+    return static_cast<int32_t>(word >> 5);
+  }
+  const Codeword cw = find_codeword<kScaleFactorBook>(
+      static_cast<uint32_t>(c->window >> (64 - kScaleFactorPeekBits)));
+  aacd_cursor_consume(c, cw.length);
+  return static_cast<int32_t>(cw.value);
 }
 
 // The escape sequence of codebook 11: a prefix of ones ending in a zero,
@@ -327,61 +361,111 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
   for (int32_t j = 0; j < dim; ++j) q[j] = v[j];
 }
 
-// Decodes the tuples of one codebook for the coefficients begin .. end - 1
-// (a whole number of tuples for every band layout of the standard; a
-// partial tuple at the end would be left undecoded rather than overrun).
-template <int32_t Book, typename Bits>
-inline void decode_lines(Bits *r, int32_t *q, int32_t begin, int32_t end) {
-  constexpr int32_t dim = book_dim(Book);
-  for (int32_t p = begin; p + dim <= end; p += dim) {
-    decode_tuple<Book>(r, q + p);
-  }
-}
+// ------------------------------------------------------------------------
+// Spectral lines through a cursor
 
-// Through a cursor, the loop works on a copy that the compiler can keep in
-// registers (stores to q cannot change it).
+// The fields of a tuple lookup word.
+constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
+constexpr uint32_t kTupleEscape = 1u << 8;
+
+// Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
+// from bit 16 on).
 template <int32_t Book>
-inline void decode_lines(aacd_bit_cursor *c, int32_t *q, int32_t begin,
-                         int32_t end) {
-  constexpr int32_t dim = book_dim(Book);
-  aacd_bit_cursor local = *c;
-  for (int32_t p = begin; p + dim <= end; p += dim) {
-    decode_tuple<Book>(&local, q + p);
+AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
+  constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
+  const uint32_t field_top = word << (16 - width * (j + 1));
+  return static_cast<int32_t>(field_top) >> (32 - width);
+}
+
+// The escape sequences of a codebook 11 tuple whose codeword and sign bits
+// have been consumed, in element order.
+AACD_INLINE void read_escapes(aacd_bit_cursor *c, int32_t *q) {
+  for (int32_t j = 0; j < 2; ++j) {
+    if (q[j] == 16) {
+      q[j] = read_escape(c);
+    } else if (q[j] == -16) {
+      q[j] = -read_escape(c);
+    }
   }
-  c->pos = local.pos;
 }
 
-template <typename Bits>
-using LineDecoder = void (*)(Bits *, int32_t *, int32_t, int32_t);
-
-// decode_lines of one codebook for one reader type, as a plain function.
-template <int32_t Book, typename Bits>
-void decode_book_lines(Bits *r, int32_t *q, int32_t begin, int32_t end) {
-  decode_lines<Book>(r, q, begin, end);
+// A tuple whose codeword and sign bits do not end within the tuple lookup:
+// decoded from the codeword lookup and the length classes, off the hot loop.
+template <int32_t Book>
+__attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
+                                                     int32_t *q) {
+  decode_tuple<Book>(c, q);
 }
 
-template <typename Bits>
-constexpr LineDecoder<Bits> kLineDecoders[12] = {
+// Decodes count values (whole tuples; a partial tuple at the end would be
+// left undecoded rather than overrun) into q.  Per tuple: one load of the
+// tuple lookup and one shift of the window; escapes and the rare long
+// tuples leave the loop.  The next lookup is indexed from the shifted
+// window before the refill ORs the next bytes in (a refill leaves at least
+// 56 bits and a tuple of the lookup takes at most tuple_bits of them), so
+// that the refill stays off the chain from one tuple to the next.  The
+// loop works on a copy of the cursor that the compiler can keep in
+// registers; the ways out work on a spilled copy.
+template <int32_t Book>
+void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+  using Data = BookData<Book>;
+  constexpr int32_t dim = book_dim(Book);
+  constexpr int32_t index_shift = 64 - Data::tuple_bits;
+  static_assert(Data::tuple_bits <= 56 - Data::tuple_bits,
+                "after a tuple the window must still hold the next index");
+  aacd_bit_cursor local = *c;
+  aacd_cursor_refill(&local);
+  uint64_t index = local.window >> index_shift;
+  for (int32_t p = 0; p + dim <= count; p += dim) {
+    const uint32_t word = Data::tuples[index];
+    const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
+    if (__builtin_expect(length == 0, 0)) {
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      aacd_cursor_refill(&local);
+      index = local.window >> index_shift;
+      continue;
+    }
+    aacd_cursor_consume(&local, length);
+    index = local.window >> index_shift;
+    aacd_cursor_refill(&local);
+    for (int32_t j = 0; j < dim; ++j) q[p + j] = tuple_element<Book>(word, j);
+    if constexpr (Book == AACD_ESC_HCB) {
+      if (word & kTupleEscape) {
+        aacd_bit_cursor spilled = local;
+        read_escapes(&spilled, q + p);
+        local = spilled;
+        aacd_cursor_refill(&local);
+        index = local.window >> index_shift;
+      }
+    }
+  }
+  *c = local;
+}
+
+using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
+
+constexpr LineDecoder kLineDecoders[12] = {
     nullptr,
-    decode_book_lines<1, Bits>,
-    decode_book_lines<2, Bits>,
-    decode_book_lines<3, Bits>,
-    decode_book_lines<4, Bits>,
-    decode_book_lines<5, Bits>,
-    decode_book_lines<6, Bits>,
-    decode_book_lines<7, Bits>,
-    decode_book_lines<8, Bits>,
-    decode_book_lines<9, Bits>,
-    decode_book_lines<10, Bits>,
-    decode_book_lines<11, Bits>,
+    decode_book_lines<1>,
+    decode_book_lines<2>,
+    decode_book_lines<3>,
+    decode_book_lines<4>,
+    decode_book_lines<5>,
+    decode_book_lines<6>,
+    decode_book_lines<7>,
+    decode_book_lines<8>,
+    decode_book_lines<9>,
+    decode_book_lines<10>,
+    decode_book_lines<11>,
 };
 
-// decode_lines for a codebook given at run time (1..11; the others code no
-// spectral values and read nothing).
-template <typename Bits>
-inline void decode_spectral_lines(int32_t book, Bits *r, int32_t *q,
-                                  int32_t begin, int32_t end) {
-  if (book >= 1 && book <= 11) kLineDecoders<Bits>[book](r, q, begin, end);
+// Decodes count values of a codebook given at run time (1..11; the others
+// code no spectral values and read nothing) into q.
+inline void decode_spectral_lines(int32_t book, aacd_bit_cursor *c, int32_t *q,
+                                  int32_t count) {
+  if (book >= 1 && book <= 11) kLineDecoders[book](c, q, count);
 }
 
 }  // namespace aacd_huff

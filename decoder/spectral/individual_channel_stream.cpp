@@ -234,8 +234,11 @@ void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     if (end <= band) continue;
     int32_t top = ics->band_top[end - 1];
     if (top > kFrameLines) top = kFrameLines;
-    aacd_huff::decode_spectral_lines(list.pairs[2 * s], &cursor, q, p, top);
-    if (top > p) p = top;
+    if (top > p) {
+      aacd_huff::decode_spectral_lines(list.pairs[2 * s], &cursor, q + p,
+                                       top - p);
+      p = top;
+    }
     band = end;
   }
   aacd_cursor_close(r, &cursor);

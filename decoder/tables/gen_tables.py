@@ -51,6 +51,17 @@ BOOK_ORDER = [str(i) for i in range(1, 12)] + ["scl"]
 # by one indexed load, longer ones by the length-class walk.
 LOOKUP_BITS = 9
 
+# Width of each spectrum codebook's tuple lookup, which resolves a codeword
+# together with all its sign bits when they fit: wide enough that few
+# tuples of real streams miss it, narrow enough that the tables of the
+# codebooks a frame uses stay in the first-level data cache.  The scale
+# factor codebook has a lookup of its own width.
+TUPLE_BITS = {"1": 10, "2": 10, "3": 11, "4": 11, "5": 10, "6": 10,
+              "7": 11, "8": 10, "9": 11, "10": 11, "11": 11}
+SCALE_FACTOR_BITS = 10
+# The bits a tuple takes must fit the 6 bits of their field.
+MAX_TUPLE_BITS = 63
+
 
 def read_tsv(name):
     with open(os.path.join(DATA, name), newline="") as f:
@@ -163,6 +174,79 @@ def lookup_table(book, entries):
     return table
 
 
+def tuple_field_bits(book):
+    return 4 if BOOKS[book][1] == 4 else 8
+
+
+def tuple_word(book, total, values):
+    """(bits taken) | (escape element << 8) | element j as two's complement
+    in the field at bit 16 + j * width (4 bits for 4-tuples, 8 for
+    2-tuples)."""
+    width = tuple_field_bits(book)
+    word = total
+    if book == "11" and 16 in (abs(v) for v in values):
+        word |= 1 << 8
+    for j, v in enumerate(values):
+        assert -(1 << (width - 1)) <= v < (1 << (width - 1)), (book, values)
+        word |= (v & ((1 << width) - 1)) << (16 + j * width)
+    return word
+
+
+def tuple_lookup(book, entries):
+    """2^TUPLE_BITS[book] words indexed by the next bits of the stream: for
+    a codeword whose sign bits (unsigned codebooks: one per non-zero
+    element, the first element's first) end within the index, the signed
+    tuple and the number of bits they take; 0 elsewhere.  Escape elements
+    of codebook 11 stand as +-16."""
+    bits = TUPLE_BITS[book]
+    assert bits <= MAX_TUPLE_BITS
+    signed = BOOKS[book][3]
+    table = [0] * (1 << bits)
+    for e in entries:
+        tup = e["tuple"]
+        nonzero = [j for j, v in enumerate(tup) if v != 0]
+        signs = 0 if signed else len(nonzero)
+        total = e["length"] + signs
+        if total > bits:
+            continue
+        for pattern in range(1 << signs):
+            values = list(tup)
+            for k, j in enumerate(nonzero if signs else []):
+                if (pattern >> (signs - 1 - k)) & 1:
+                    values[j] = -values[j]
+            word = tuple_word(book, total, values)
+            first = ((e["code"] << signs) | pattern) << (bits - total)
+            for i in range(first, first + (1 << (bits - total))):
+                assert table[i] == 0
+                table[i] = word
+    return table
+
+
+def scale_factor_lookup(entries):
+    """2^SCALE_FACTOR_BITS words: (codebook index << 5) | length for a
+    codeword of at most SCALE_FACTOR_BITS bits that starts the index, 0
+    where the codeword is longer."""
+    bits = SCALE_FACTOR_BITS
+    table = [0] * (1 << bits)
+    for e in entries:
+        n = e["length"]
+        if n > bits:
+            continue
+        first = e["code"] << (bits - n)
+        for i in range(first, first + (1 << (bits - n))):
+            assert table[i] == 0
+            table[i] = (e["value"] << 5) | n
+    return table
+
+
+def emit_words(out, name, table, ctype, digits, per_row):
+    out.append("\ninline constexpr %s %s[%d] = {\n" % (ctype, name, len(table)))
+    for i in range(0, len(table), per_row):
+        row = ", ".join("0x%0*x" % (digits, w) for w in table[i:i + per_row])
+        out.append("    %s,\n" % row)
+    out.append("};\n")
+
+
 def write_codebooks(books):
     out = [BANNER,
            "// The Huffman codebooks of ISO/IEC 13818-7 as (packed value, "
@@ -180,14 +264,26 @@ def write_codebooks(books):
     return "".join(out)
 
 
+CLASSES_COMMENT = """\
+// Per codebook: the length classes (first entry, length, last codeword of
+// that length) and a first-level lookup over the first kLookupBits bits of
+// a codeword.  Lookup words are (length << 24) | (sign bits << 20) | packed
+// value for codewords of at most kLookupBits bits, 0 for longer ones.
+//
+// The wider lookups of the fast paths:
+// - scale factors, over kScaleFactorLookupBits bits, 16-bit words
+//   (codebook index << 5) | length, 0 for longer codewords;
+// - spectrum codebook N, over kBookNTupleBits bits, 32-bit words: where a
+//   codeword and all its sign bits end within them, the bits they take
+//   (bits 0..5), bit 8 set where an element is an escape (codebook 11, as
+//   +-16), and the signed tuple, element j as two's complement at bit
+//   16 + 4j (4-tuples) or 16 + 8j (2-tuples); 0 where they end further on.
+// Internal to the library.
+"""
+
+
 def write_classes(books, classes):
-    out = [BANNER,
-           "// Per codebook: the length classes (first entry, length, last "
-           "codeword of\n// that length) and a first-level lookup over the "
-           "first kLookupBits bits of\n// a codeword.  Lookup words are "
-           "(length << 24) | (sign bits << 20) | packed\n// value for "
-           "codewords of at most kLookupBits bits, 0 for longer ones.\n"
-           "// Internal to the library.\n",
+    out = [BANNER, CLASSES_COMMENT,
            "#ifndef AACD_TABLES_HUFFMAN_CLASSES_H\n",
            "#define AACD_TABLES_HUFFMAN_CLASSES_H\n\n",
            "#include <cstdint>\n\n#include \"aacd_state.h\"\n\n",
@@ -201,13 +297,17 @@ def write_classes(books, classes):
             out.append("    {%d, %d, %d},\n" % (first, length, last))
         out.append("};\n")
     for b in BOOK_ORDER:
-        table = lookup_table(b, books[b])
-        out.append("\ninline constexpr uint32_t %sLookup[%d] = {\n"
-                   % (hidden_name(b), len(table)))
-        for i in range(0, len(table), 6):
-            row = ", ".join("0x%08x" % w for w in table[i:i + 6])
-            out.append("    %s,\n" % row)
-        out.append("};\n")
+        emit_words(out, hidden_name(b) + "Lookup", lookup_table(b, books[b]),
+                   "uint32_t", 8, 6)
+    out.append("\ninline constexpr int32_t kScaleFactorLookupBits = %d;\n"
+               % SCALE_FACTOR_BITS)
+    emit_words(out, "kBookSclFastLookup", scale_factor_lookup(books["scl"]),
+               "uint16_t", 4, 8)
+    for b in BOOK_ORDER[:-1]:
+        out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
+                   % (hidden_name(b), TUPLE_BITS[b]))
+        emit_words(out, hidden_name(b) + "Tuples", tuple_lookup(b, books[b]),
+                   "uint32_t", 8, 6)
     out.append("\n}  // namespace aacd_tables\n\n"
                "#endif  // AACD_TABLES_HUFFMAN_CLASSES_H\n")
     return "".join(out)

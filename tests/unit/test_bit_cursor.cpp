@@ -7,6 +7,7 @@
 // of every codebook gives the same tuples through both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -138,22 +139,39 @@ TEST(TakeBits, EqualsTheReadsItStandsFor) {
 
 // Spectral tuples of every codebook decode to the same values and consume
 // the same bits through the cursor (32-bit lookahead, sign bits from it,
-// escape prefixes counted in one step) as through the reader.
+// escape prefixes counted in one step) as through the reader, tuple by
+// tuple and as a run of lines (tuple lookup, refills between tuples, the
+// ways out for escapes and long tuples).
 template <int32_t Book>
 void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   SCOPED_TRACE("codebook " + std::to_string(Book));
+  constexpr int kTuples = 400;
+  constexpr int dim = aacd_huff::book_dim(Book);
   Reader plain(bytes, 0, -1, 0);
   Reader cursored(bytes, 0, -1, 0);
+  Reader lined(bytes, 0, -1, 0);
   aacd_bit_cursor cursor = aacd_cursor_open(cursored.r);
-  for (int i = 0; i < 400; ++i) {
+  std::vector<int32_t> expected(kTuples * dim);
+  for (int i = 0; i < kTuples; ++i) {
     int32_t a[4] = {0, 0, 0, 0};
     int32_t b[4] = {0, 0, 0, 0};
     aacd_huff::decode_tuple<Book>(plain.r, a);
     aacd_huff::decode_tuple<Book>(&cursor, b);
     for (int j = 0; j < 4; ++j) ASSERT_EQ(a[j], b[j]) << "tuple " << i;
+    std::copy(a, a + dim, expected.begin() + i * dim);
   }
   aacd_cursor_close(cursored.r, &cursor);
   ExpectSameReader(plain.r, cursored.r);
+
+  std::vector<int32_t> lines(kTuples * dim + 1, 99);
+  aacd_bit_cursor run = aacd_cursor_open(lined.r);
+  aacd_huff::decode_book_lines<Book>(&run, lines.data(), kTuples * dim);
+  aacd_cursor_close(lined.r, &run);
+  for (int i = 0; i < kTuples * dim; ++i) {
+    ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+  }
+  EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
+  ExpectSameReader(plain.r, lined.r);
 }
 
 TEST(HuffmanThroughCursor, EveryCodebookDecodesAlike) {

@@ -228,6 +228,82 @@ TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
   }
 }
 
+// The tuple lookup against the syntax read step by step (codeword through
+// the length classes, then one sign bit per non-zero element of an
+// unsigned codebook) from its index followed by zeros: where the codeword
+// and its sign bits end within the index, the word gives the signed tuple,
+// the bits they take and whether an element is an escape; everywhere else
+// it is 0.
+template <int32_t Book>
+void ExpectTupleLookupAgrees(const BookParams &b) {
+  using Data = aacd_huff::BookData<Book>;
+  constexpr int bits = Data::tuple_bits;
+  TestDecoder d;
+  const aacd_huff_table t = descriptor(b);
+  for (uint32_t index = 0; index < (1u << bits); ++index) {
+    BitWriter w;
+    w.put(index, bits);
+    aacd_bitinput_ctx *r = d.feed(w);
+    std::vector<int> values =
+        syntax::unpack(b.book, aacd_huff::decode_codeword(r, &t)->value);
+    bool escape = false;
+    for (int &v : values) {
+      if (!b.is_signed && v != 0 && aacd_get_bit(r) != 0) v = -v;
+      escape = escape || (b.book == 11 && (v == 16 || v == -16));
+    }
+    const int64_t taken = d.bits_read();
+    const uint32_t word = Data::tuples[index];
+    if (taken > bits) {
+      ASSERT_EQ(word, 0u) << "index " << index;
+      continue;
+    }
+    ASSERT_EQ(word & aacd_huff::kTupleBitsMask, taken) << "index " << index;
+    ASSERT_EQ((word & aacd_huff::kTupleEscape) != 0, escape) << index;
+    for (int j = 0; j < b.dim; ++j) {
+      ASSERT_EQ(aacd_huff::tuple_element<Book>(word, j), values[j])
+          << "index " << index << " element " << j;
+    }
+  }
+}
+
+using LookupCheck = void (*)(const BookParams &);
+constexpr LookupCheck kTupleLookupChecks[12] = {
+    nullptr,
+    ExpectTupleLookupAgrees<1>,
+    ExpectTupleLookupAgrees<2>,
+    ExpectTupleLookupAgrees<3>,
+    ExpectTupleLookupAgrees<4>,
+    ExpectTupleLookupAgrees<5>,
+    ExpectTupleLookupAgrees<6>,
+    ExpectTupleLookupAgrees<7>,
+    ExpectTupleLookupAgrees<8>,
+    ExpectTupleLookupAgrees<9>,
+    ExpectTupleLookupAgrees<10>,
+    ExpectTupleLookupAgrees<11>,
+};
+
+TEST_P(SpectrumCodebook, TupleLookupAgreesWithTheReaderForEveryIndex) {
+  kTupleLookupChecks[GetParam().book](GetParam());
+}
+
+// The scale factor lookup against the class walk for every index.
+TEST(ScaleFactorLookup, AgreesWithTheClassWalkForEveryIndex) {
+  constexpr int bits = aacd_tables::kScaleFactorLookupBits;
+  const aacd_huff_table t = descriptor(kBooks[11]);
+  for (uint32_t index = 0; index < (1u << bits); ++index) {
+    const uint32_t peek = index << (19 - bits);
+    const aacd_huff_entry *walk = aacd_huff::walk_classes(
+        peek, 19, t.classes, t.classes + t.num_classes - 1, t.codes);
+    const uint32_t word = aacd_tables::kBookSclFastLookup[index];
+    if (walk->length > bits) {
+      ASSERT_EQ(word, 0u) << index;
+    } else {
+      ASSERT_EQ(word & 31u, static_cast<uint32_t>(walk->length)) << index;
+      ASSERT_EQ(word >> 5, static_cast<uint32_t>(walk->value)) << index;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBooks, Codebook, ::testing::ValuesIn(kBooks),
                          book_name);
 INSTANTIATE_TEST_SUITE_P(Books1To11, SpectrumCodebook,
