@@ -8,6 +8,7 @@
 #include "cpu_path.h"
 #include "ics_info.h"
 #include "tables/gain_tables.h"
+#include "tables/power_table.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>

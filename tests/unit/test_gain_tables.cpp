@@ -1,14 +1,17 @@
-// The table of quarter powers of two that the band, noise and intensity
-// gains read holds, on this machine, exactly the maths library's results
-// the gains are defined by: pow(2.0, 0.25 t) and pow(0.5, 0.25 t) in double
-// precision, rounded to single, bit for bit, inside the table's range and
-// beyond it (where pow itself is called).
+// The tables of powers the decoder reads instead of calling the maths
+// library hold, on this machine, exactly the library's results they stand
+// for, bit for bit: the quarter powers of two of the band, noise and
+// intensity gains (pow(2.0, 0.25 t) and pow(0.5, 0.25 t) in double
+// precision, rounded to single, inside the table's range and beyond it,
+// where pow itself is called), and the large magnitudes of the inverse
+// quantisation (pow(q, 4/3) rounded to single).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "tables/gain_tables.h"
+#include "tables/power_table.h"
 
 namespace {
 
@@ -21,6 +24,16 @@ TEST(GainTables, QuarterPowersArePowRoundedToSingle) {
     ASSERT_TRUE(SameBits(aacd::TwoToQuarter(t), two)) << "2^(" << t << "/4)";
     ASSERT_TRUE(SameBits(aacd::HalfToQuarter(t), half))
         << "0.5^(" << t << "/4)";
+  }
+}
+
+TEST(PowerTable, LargeMagnitudesArePowRoundedToSingle) {
+  for (uint32_t q = kAacdLargePowerFirst; q < kAacdLargePowerEnd; ++q) {
+    const float power = static_cast<float>(
+        std::pow(static_cast<double>(q), 1.3333333333333333));
+    ASSERT_TRUE(SameBits(
+        aacd_const_iq_large_powers[q - kAacdLargePowerFirst], power))
+        << q << "^(4/3)";
   }
 }
 
