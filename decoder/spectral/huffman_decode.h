@@ -397,8 +397,9 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
   decode_tuple<Book>(c, q);
 }
 
-// Decodes count values (whole tuples; a partial tuple at the end would be
-// left undecoded rather than overrun) into q.  Per tuple: one load of the
+// Decodes count values into q (whole tuples; the values of a partial tuple
+// at the end, which no layout of the standard has, are set to 0 rather
+// than decoded past the end).  Per tuple: one load of the
 // tuple lookup and one shift of the window; escapes and the rare long
 // tuples leave the loop.  The next lookup is indexed from the shifted
 // window before the refill ORs the next bytes in (a refill leaves at least
@@ -442,6 +443,7 @@ void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
     }
   }
   *c = local;
+  for (int32_t p = count - count % dim; p < count; ++p) q[p] = 0;
 }
 
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
@@ -461,11 +463,16 @@ constexpr LineDecoder kLineDecoders[12] = {
     decode_book_lines<11>,
 };
 
-// Decodes count values of a codebook given at run time (1..11; the others
-// code no spectral values and read nothing) into q.
+// Decodes count values of a codebook given at run time into q; the
+// codebooks other than 1..11 code no spectral values, read nothing and
+// leave their values at 0.
 inline void decode_spectral_lines(int32_t book, aacd_bit_cursor *c, int32_t *q,
                                   int32_t count) {
-  if (book >= 1 && book <= 11) kLineDecoders[book](c, q, count);
+  if (book >= 1 && book <= 11) {
+    kLineDecoders[book](c, q, count);
+  } else {
+    for (int32_t i = 0; i < count; ++i) q[i] = 0;
+  }
 }
 
 }  // namespace aacd_huff

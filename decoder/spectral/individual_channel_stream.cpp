@@ -41,6 +41,48 @@ struct SectionList {
   int32_t count;
 };
 
+// Reads the (codebook, end) pairs of section_data() through a cursor; the
+// count of pairs and the flat band counter k at the end.  The position of
+// k within its group is kept alongside, so that no division is needed to
+// find the groups' ends.
+struct SectionScan {
+  int32_t pairs;
+  int32_t k;
+};
+
+SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
+                          int32_t max_sfb, int32_t len_bits, uint8_t *pairs) {
+  const uint32_t esc = (1u << len_bits) - 1u;
+  int32_t k = 0;
+  int32_t in_group = 0;  // k % num_swb
+  int32_t n = 0;
+  while (e > n && e > k) {
+    const uint8_t codebook = static_cast<uint8_t>(aacd_cursor_get(c, 4));
+    int32_t length = 0;
+    uint32_t increment = aacd_cursor_get(c, len_bits);
+    while (increment == esc && k + length < e) {
+      length += static_cast<int32_t>(esc);
+      increment = aacd_cursor_get(c, len_bits);
+    }
+    length += static_cast<int32_t>(increment);
+    k += length;
+    in_group += length;
+    while (in_group >= num_swb) in_group -= num_swb;
+    pairs[2 * n] = codebook;
+    pairs[2 * n + 1] = static_cast<uint8_t>(k);
+    ++n;
+    if (in_group == max_sfb) {
+      // the bands of this group above max_sfb: an implicit silent section
+      k += num_swb - max_sfb;
+      in_group = 0;
+      pairs[2 * n] = AACD_ZERO_HCB;
+      pairs[2 * n + 1] = static_cast<uint8_t>(k);
+      ++n;
+    }
+  }
+  return {n, k};
+}
+
 // Reads section_data() into the list and writes sfb_cb.  False when the
 // sections are inconsistent and max_sfb is not 0.
 bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
@@ -51,32 +93,15 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
   if (e > kMaxFlatBands) return false;
   const int32_t len_bits = ics->sect_len_bits[0];
   if (len_bits < 1 || len_bits > 5) return false;  // 5 long, 3 short
-  const uint32_t esc = (1u << len_bits) - 1u;
 
-  int32_t k = 0;
-  int32_t n = 0;
-  while (e > n && e > k) {
-    const uint8_t codebook = static_cast<uint8_t>(aacd_get_bits(r, 4));
-    uint32_t increment = aacd_get_bits(r, len_bits);
-    while (increment == esc && k < e) {
-      k += static_cast<int32_t>(esc);
-      increment = aacd_get_bits(r, len_bits);
-    }
-    k += static_cast<int32_t>(increment);
-    list->pairs[2 * n] = codebook;
-    list->pairs[2 * n + 1] = static_cast<uint8_t>(k);
-    ++n;
-    if (k % num_swb == max_sfb) {
-      // the bands of this group above max_sfb: an implicit silent section
-      k += num_swb - max_sfb;
-      list->pairs[2 * n] = AACD_ZERO_HCB;
-      list->pairs[2 * n + 1] = static_cast<uint8_t>(k);
-      ++n;
-    }
-  }
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
+  const SectionScan scan =
+      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs);
+  aacd_cursor_close(r, &cursor);
 
+  const int32_t n = scan.pairs;
   list->count = 0;
-  if (k != e || n > e || n < 1) {
+  if (scan.k != e || n > e || n < 1) {
     if (max_sfb != 0) return false;
     for (int32_t i = 0; i < kBandSlots; ++i) sfb_cb[i] = AACD_ZERO_HCB;
     return true;
@@ -84,8 +109,9 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
   list->count = n;
   int32_t band = 0;
   for (int32_t s = 0; s < n; ++s) {
-    for (; band < list->pairs[2 * s + 1]; ++band)
-      sfb_cb[band] = list->pairs[2 * s];
+    const uint8_t codebook = list->pairs[2 * s];
+    const int32_t end = list->pairs[2 * s + 1];
+    for (; band < end; ++band) sfb_cb[band] = codebook;
   }
   return true;
 }
@@ -105,8 +131,8 @@ AACD_INLINE int32_t next_difference(aacd_bit_cursor *r) {
 }
 
 // The value of one band of codebook cb; false for the reserved codebook.
-bool read_band_value(aacd_bit_cursor *r, uint8_t cb, RunningValues *run,
-                     int16_t *value) {
+AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
+                                 RunningValues *run, int16_t *value) {
   switch (cb) {
     case AACD_ZERO_HCB:
       return true;
@@ -136,17 +162,23 @@ bool read_band_value(aacd_bit_cursor *r, uint8_t cb, RunningValues *run,
 }
 
 // The scale factor values of every window group, read through a cursor.
-bool read_scale_factor_rows(aacd_bit_cursor *r, const aacd_ics_info *ics,
+// The loop works on a copy of the cursor that the compiler can keep in
+// registers (stores to the rows cannot change it).
+bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
                             int32_t global_gain, const uint8_t *sfb_cb,
                             int16_t *scale_factor) {
   RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
   const int32_t num_swb = ics->num_swb[0];
+  aacd_bit_cursor local = *c;
   int32_t w0 = 0;
   for (int32_t g = 0; g < ics->num_window_groups; ++g) {
     int16_t *row = scale_factor + w0 * num_swb;
     const uint8_t *cb = sfb_cb + g * num_swb;
     for (int32_t b = 0; b < num_swb; ++b) {
-      if (!read_band_value(r, cb[b], &run, &row[b])) return false;
+      if (!read_band_value(&local, cb[b], &run, &row[b])) {
+        *c = local;
+        return false;
+      }
     }
     const int32_t length = ics->window_group_length[g];
     for (int32_t w = w0 + 1; w < w0 + length; ++w) {
@@ -155,6 +187,7 @@ bool read_scale_factor_rows(aacd_bit_cursor *r, const aacd_ics_info *ics,
     }
     w0 += length;
   }
+  *c = local;
   return true;
 }
 
@@ -221,12 +254,11 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // ------------------------------------------------------------------------
 // Spectral data
 
-// Decodes the sections in transmission order into q (1024 values); silent,
-// noise and intensity sections leave their lines at 0.
-void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+// Long windows: decodes the sections in line order into q (1024 values);
+// silent, noise and intensity sections and the lines above the last band
+// are set to 0.
+void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q) {
-  aacd_intclr(q, kFrameLines);
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
   int32_t p = 0;
   int32_t band = 0;
   for (int32_t s = 0; s < list.count; ++s) {
@@ -235,43 +267,78 @@ void read_spectral_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     int32_t top = ics->band_top[end - 1];
     if (top > kFrameLines) top = kFrameLines;
     if (top > p) {
-      aacd_huff::decode_spectral_lines(list.pairs[2 * s], &cursor, q + p,
-                                       top - p);
+      aacd_huff::decode_spectral_lines(list.pairs[2 * s], c, q + p, top - p);
       p = top;
     }
     band = end;
   }
-  aacd_cursor_close(r, &cursor);
+  for (; p < kFrameLines; ++p) q[p] = 0;
 }
 
-// Brings the grouped, band-interleaved order of eight short windows into
-// window order: each band of a group holds its windows one after another.
-const int32_t *deinterleave(const aacd_ics_info *ics, const int32_t *q,
-                            int32_t *out) {
-  const int32_t num_swb = ics->num_swb[0];
+// Eight short windows: the transmitted order within a group is band by
+// band and within a band window by window, so each band's values are
+// decoded straight to their windows (128 lines each), which also brings
+// the groups into window order.  Silent, noise and intensity bands and the
+// lines above the last band are set to 0.
+void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
+                         const SectionList &list, int32_t *out) {
+  const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
   const int16_t *tops = ics->swb_top[0];
   const int16_t *width = ics->short_swb_width;
-  const int32_t *src = q;
-  int32_t w0 = 0;
-  for (int32_t g = 0; g < ics->num_window_groups; ++g) {
-    const int32_t length = ics->window_group_length[g];
-    for (int32_t b = 0; b < num_swb; ++b) {
+  int32_t band = 0;  // flat band index
+  int32_t g = 0;     // its group
+  int32_t b = 0;     // its band within the group
+  int32_t w0 = 0;    // the group's first window
+  for (int32_t s = 0; s < list.count && num_swb > 0; ++s) {
+    const int32_t book = list.pairs[2 * s];
+    const int32_t end = list.pairs[2 * s + 1];
+    for (; band < end && g < ics->num_window_groups; ++band) {
+      const int32_t length = ics->window_group_length[g];
       const int32_t start = tops[b] - width[b];
       for (int32_t w = w0; w < w0 + length; ++w) {
-        aacd_ComMemCpy(out + kShortWindowLines * w + start, src,
-                       width[b] * static_cast<int32_t>(sizeof(int32_t)));
-        src += width[b];
+        aacd_huff::decode_spectral_lines(
+            book, c, out + kShortWindowLines * w + start, width[b]);
+      }
+      if (++b == num_swb) {
+        b = 0;
+        w0 += length;
+        ++g;
       }
     }
-    w0 += length;
   }
-  // Lines above the last band (there are none in the standard's tables).
+  // The windows of bands no section reached (none for valid section data)
+  // and the lines above the last band (none in the standard's tables).
   const int32_t last_top = num_swb > 0 ? tops[num_swb - 1] : 0;
-  for (int32_t w = 0; w < kMaxWindows; ++w) {
-    aacd_intclr(out + kShortWindowLines * w + last_top,
-                kShortWindowLines - last_top);
+  for (int32_t w = w0; w < kMaxWindows; ++w) {
+    const bool in_group =
+        g < ics->num_window_groups && w < w0 + ics->window_group_length[g];
+    const int32_t first = in_group && b > 0 ? tops[b - 1] : 0;
+    int32_t *lines = out + kShortWindowLines * w;
+    for (int32_t i = first; i < last_top; ++i) lines[i] = 0;
   }
-  return out;
+  for (int32_t w = 0; w < kMaxWindows; ++w) {
+    int32_t *lines = out + kShortWindowLines * w;
+    for (int32_t i = last_top; i < kShortWindowLines; ++i) lines[i] = 0;
+  }
+}
+
+// Decodes spectral_data() into the channel's quantised values, in window
+// order; returns them.
+const int32_t *read_spectral_data(aacd_dec_state *state,
+                                  const aacd_ics_info *ics,
+                                  const SectionList &list) {
+  aacd_bitinput_ctx *r = state->bitinput;
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
+  int32_t *q;
+  if (ics->is_long != 0) {
+    q = aacd_work_quant(state);
+    read_long_spectrum(&cursor, ics, list, q);
+  } else {
+    q = aacd_work_deinterleave(state);
+    read_short_spectrum(&cursor, ics, list, q);
+  }
+  aacd_cursor_close(r, &cursor);
+  return q;
 }
 
 }  // namespace
@@ -308,12 +375,11 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   // gain_control_data_present: AAC-LC has no gain control
   if (aacd_get_bit(r) != 0) return 0;
 
-  int32_t *q = aacd_work_quant(state);
-  read_spectral_data(r, ics, sections, q);
-  if (state->pulse.pulse_data_present != 0) apply_pulses(state->pulse, ics, q);
-  const int32_t *lines =
-      ics->is_long != 0 ? q
-                        : deinterleave(ics, q, aacd_work_deinterleave(state));
-  aacd_dequantise(state, ics, lines, scale_factor, spectrum);
+  const int32_t *q = read_spectral_data(state, ics, sections);
+  if (state->pulse.pulse_data_present != 0) {
+    // only long windows have pulses
+    apply_pulses(state->pulse, ics, aacd_work_quant(state));
+  }
+  aacd_dequantise(state, ics, q, scale_factor, spectrum);
   return 1;
 }
