@@ -87,6 +87,19 @@ inline int ReverseColumn(int column, int width) {
   return kReverse6[column] >> (width == kMaxRowWidth ? 0 : 3);
 }
 
+// Lane order of the kernels' vectors: lane l holds element LaneElement(l)
+// of its run of eight values, the order 0 1 4 5 2 3 6 7.  In that order
+// the interleaving of two vectors into natural order needs no shuffle
+// across 128-bit halves on the AVX path.  The butterflies and rotations
+// work lane by lane, so any order gives the same values as long as data and
+// factors agree: the rotation factors and the twiddles of the stages after
+// the first three are stored in lane order (tables/imdct_factors.cpp).
+// The order reverses with the lanes: reversing a vector of values in lane
+// order gives the reversed run in lane order.
+constexpr int LaneElement(int lane) {
+  return (lane & 1) | ((lane & 2) << 1) | ((lane & 4) >> 1);
+}
+
 // Complex values as separate real and imaginary arrays, so that butterflies
 // run over contiguous floats.
 struct Complex {
@@ -151,25 +164,26 @@ inline Quad ReverseQuad(Quad q) {
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
 
-// p[0], p[2], ..., p[14].
+// p[0], p[2], ..., p[14] in lane order: p0 p2 p8 p10 | p4 p6 p12 p14.
 inline Vec LoadEvens(const float *p) {
   const Vec a = Load(p), b = Load(p + 8);
-  return {__builtin_shufflevector(a.low, a.high, 0, 2, 4, 6),
-          __builtin_shufflevector(b.low, b.high, 0, 2, 4, 6)};
+  return {__builtin_shufflevector(a.low, b.low, 0, 2, 4, 6),
+          __builtin_shufflevector(a.high, b.high, 0, 2, 4, 6)};
 }
 
-// p[15], p[13], ..., p[1].
+// p[15], p[13], ..., p[1] in lane order: p15 p13 p7 p5 | p11 p9 p3 p1.
 inline Vec LoadOddsReversed(const float *p) {
   const Vec a = Load(p), b = Load(p + 8);
-  return {__builtin_shufflevector(b.high, b.low, 3, 1, 7, 5),
-          __builtin_shufflevector(a.high, a.low, 3, 1, 7, 5)};
+  return {__builtin_shufflevector(b.high, a.high, 3, 1, 7, 5),
+          __builtin_shufflevector(b.low, a.low, 3, 1, 7, 5)};
 }
 
-// low = e0 o0 e1 o1 e2 o2 e3 o3, high = e4 o4 ... e7 o7.
+// e and o in lane order to e0 o0 e1 o1 e2 o2 e3 o3 (low) and
+// e4 o4 ... e7 o7 (high) in natural order.
 inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
   low = {__builtin_shufflevector(e.low, o.low, 0, 4, 1, 5),
-         __builtin_shufflevector(e.low, o.low, 2, 6, 3, 7)};
-  high = {__builtin_shufflevector(e.high, o.high, 0, 4, 1, 5),
+         __builtin_shufflevector(e.high, o.high, 0, 4, 1, 5)};
+  high = {__builtin_shufflevector(e.low, o.low, 2, 6, 3, 7),
           __builtin_shufflevector(e.high, o.high, 2, 6, 3, 7)};
 }
 
@@ -225,31 +239,32 @@ inline Vec Reverse(Vec v) {
   return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
 }
 
-// p[0], p[2], ..., p[14].
+// Four values from `low` in the lower 128-bit half, four from `high` in the
+// upper one: the insertion reads memory, so it needs no shuffle unit.
+inline Vec LoadHalves(const float *low, const float *high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
+                              _mm_loadu_ps(high), 1);
+}
+
+// p[0], p[2], ..., p[14] in lane order: p0 p2 p8 p10 | p4 p6 p12 p14, one
+// in-half shuffle.
 inline Vec LoadEvens(const float *p) {
-  // Per 128-bit half: p0 p2 p8 p10 | p4 p6 p12 p14; then the 64-bit pairs
-  // in the order 0, 2, 1, 3.
-  const Vec pairs =
-      _mm256_shuffle_ps(Load(p), Load(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
-  return _mm256_castpd_ps(
-      _mm256_permute4x64_pd(_mm256_castps_pd(pairs), _MM_SHUFFLE(3, 1, 2, 0)));
+  return _mm256_shuffle_ps(Load(p), Load(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
 }
 
-// p[15], p[13], ..., p[1].
+// p[15], p[13], ..., p[1] in lane order: p15 p13 p7 p5 | p11 p9 p3 p1, one
+// in-half shuffle of p12..p15 | p8..p11 with p4..p7 | p0..p3.
 inline Vec LoadOddsReversed(const float *p) {
-  // p1 p3 p9 p11 | p5 p7 p13 p15, then lanes 7 6 3 2 5 4 1 0.
-  const Vec odds =
-      _mm256_shuffle_ps(Load(p), Load(p + 8), _MM_SHUFFLE(3, 1, 3, 1));
-  return _mm256_permutevar8x32_ps(odds,
-                                  _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0));
+  return _mm256_shuffle_ps(LoadHalves(p + 12, p + 8), LoadHalves(p + 4, p),
+                           _MM_SHUFFLE(1, 3, 1, 3));
 }
 
-// low = e0 o0 e1 o1 e2 o2 e3 o3, high = e4 o4 ... e7 o7.
+// e and o in lane order to e0 o0 e1 o1 e2 o2 e3 o3 (low) and
+// e4 o4 ... e7 o7 (high) in natural order: the lane order makes these the
+// in-half interleavings.
 inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
-  const Vec a = _mm256_unpacklo_ps(e, o);  // e0 o0 e1 o1 | e4 o4 e5 o5
-  const Vec b = _mm256_unpackhi_ps(e, o);  // e2 o2 e3 o3 | e6 o6 e7 o7
-  low = _mm256_permute2f128_ps(a, b, 0x20);
-  high = _mm256_permute2f128_ps(a, b, 0x31);
+  low = _mm256_unpacklo_ps(e, o);
+  high = _mm256_unpackhi_ps(e, o);
 }
 
 // Transposes the 8 x 8 block in r: r[k] becomes the column k.

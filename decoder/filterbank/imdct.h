@@ -20,7 +20,9 @@ constexpr int kMaxFftPoints = 512;  // N/4 of the long block
 // half-span h at tw[h .. 2h-1].  They are the values of single-precision
 // rotation recurrences that restart from fixed seeds (see imdct.cpp); being
 // the same at every call, they are kept as constant tables, generated into
-// tables/imdct_factors.cpp by tables/gen_imdct_factors.py.
+// tables/imdct_factors.cpp by tables/gen_imdct_factors.py.  Each run of
+// eight is stored in the kernels' lane order 0 1 4 5 2 3 6 7 (imdct.cpp):
+// all of the rotation sequence, the twiddles from index 8 on.
 struct ImdctFactors {
   int32_t n;
   const float *rot_cos;
