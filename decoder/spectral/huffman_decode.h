@@ -399,51 +399,52 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
 
 // Decodes count values into q (whole tuples; the values of a partial tuple
 // at the end, which no layout of the standard has, are set to 0 rather
-// than decoded past the end).  Per tuple: one load of the
-// tuple lookup and one shift of the window; escapes and the rare long
-// tuples leave the loop.  The next lookup is indexed from the shifted
-// window before the refill ORs the next bytes in (a refill leaves at least
-// 56 bits and a tuple of the lookup takes at most tuple_bits of them), so
-// that the refill stays off the chain from one tuple to the next.  The
-// loop works on a copy of the cursor that the compiler can keep in
-// registers; the ways out work on a spilled copy.
+// than decoded past the end).  Per tuple: one load of the tuple lookup and
+// one shift of the window; escapes and the rare long tuples leave the
+// loop.  A refill leaves at least 56 bits and a tuple of the lookup takes
+// at most tuple_bits of them, so a run of 56 / tuple_bits tuples needs one
+// refill at its start only, and each next index comes straight from the
+// shifted window: the refill stays off the chain from one tuple to the
+// next.  The loop works on a copy of the cursor that the compiler can keep
+// in registers; the call for long tuples works on a spilled copy.
 template <int32_t Book>
 void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
-  static_assert(Data::tuple_bits <= 56 - Data::tuple_bits,
-                "after a tuple the window must still hold the next index");
+  constexpr int32_t tuples_per_refill = 56 / Data::tuple_bits;
+  const int32_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
-  aacd_cursor_refill(&local);
-  uint64_t index = local.window >> index_shift;
-  for (int32_t p = 0; p + dim <= count; p += dim) {
-    const uint32_t word = Data::tuples[index];
-    const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
-    if (__builtin_expect(length == 0, 0)) {
-      aacd_bit_cursor spilled = local;
-      decode_tuple_long_way<Book>(&spilled, q + p);
-      local = spilled;
-      aacd_cursor_refill(&local);
-      index = local.window >> index_shift;
-      continue;
-    }
-    aacd_cursor_consume(&local, length);
-    index = local.window >> index_shift;
+  int32_t p = 0;
+  while (p < whole) {
     aacd_cursor_refill(&local);
-    for (int32_t j = 0; j < dim; ++j) q[p + j] = tuple_element<Book>(word, j);
-    if constexpr (Book == AACD_ESC_HCB) {
-      if (word & kTupleEscape) {
+    uint64_t index = local.window >> index_shift;
+    for (int32_t t = 0; t < tuples_per_refill && p < whole; ++t, p += dim) {
+      const uint32_t word = Data::tuples[index];
+      const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
+      if (__builtin_expect(length == 0, 0)) {
         aacd_bit_cursor spilled = local;
-        read_escapes(&spilled, q + p);
+        decode_tuple_long_way<Book>(&spilled, q + p);
         local = spilled;
-        aacd_cursor_refill(&local);
-        index = local.window >> index_shift;
+        p += dim;
+        break;
+      }
+      aacd_cursor_consume(&local, length);
+      index = local.window >> index_shift;
+      for (int32_t j = 0; j < dim; ++j) {
+        q[p + j] = tuple_element<Book>(word, j);
+      }
+      if constexpr (Book == AACD_ESC_HCB) {
+        if (word & kTupleEscape) {
+          read_escapes(&local, q + p);
+          p += dim;
+          break;
+        }
       }
     }
   }
   *c = local;
-  for (int32_t p = count - count % dim; p < count; ++p) q[p] = 0;
+  for (; p < count; ++p) q[p] = 0;
 }
 
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);

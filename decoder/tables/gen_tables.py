@@ -56,7 +56,7 @@ LOOKUP_BITS = 9
 # tuples of real streams miss it, narrow enough that the tables of the
 # codebooks a frame uses stay in the first-level data cache.  The scale
 # factor codebook has a lookup of its own width.
-TUPLE_BITS = {"1": 10, "2": 10, "3": 11, "4": 11, "5": 10, "6": 10,
+TUPLE_BITS = {"1": 9, "2": 9, "3": 11, "4": 11, "5": 10, "6": 9,
               "7": 11, "8": 10, "9": 11, "10": 11, "11": 11}
 SCALE_FACTOR_BITS = 10
 # The bits a tuple takes must fit the 6 bits of their field.
