@@ -23,6 +23,22 @@ bool valid_channel(int32_t channel) {
   return channel >= 0 && channel < kChannels;
 }
 
+// One group's ms_used flags: one bit per band below max_sfb, read up to 32
+// at a time, and 0 for the bands above.
+void read_mask_row(aacd_bit_cursor *c, int32_t coded, int32_t num_swb,
+                   uint8_t *row) {
+  int32_t b = 0;
+  while (b < coded) {
+    const int32_t n = coded - b < 32 ? coded - b : 32;
+    const uint32_t bits = aacd_cursor_get(c, n);
+    for (int32_t i = 0; i < n; ++i) {
+      row[b + i] = static_cast<uint8_t>((bits >> (n - 1 - i)) & 1u);
+    }
+    b += n;
+  }
+  for (; b < num_swb; ++b) row[b] = 0;
+}
+
 // Reads ms_mask_present and the mask of a common-window pair into the
 // info slot's fields (the reserved value 3 is stored as 0, without M/S).
 void read_ms_mask(aacd_dec_state *state, uint8_t window_sequence,
@@ -37,16 +53,17 @@ void read_ms_mask(aacd_dec_state *state, uint8_t window_sequence,
   const aacd_ics_info *tmpl = aacd_ics_template(state, window_sequence);
   const int32_t num_swb = tmpl->num_swb[0];
   const int32_t groups = aacd_ics_group_count(group_end, tmpl->num_windows);
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
   for (int32_t g = 0; g < groups && (g + 1) * num_swb <= kMaskEntries; ++g) {
     uint8_t *row = ms_used + g * num_swb;
-    for (int32_t b = 0; b < num_swb; ++b) {
-      if (mode == kMsAll) {
-        row[b] = 1;
-      } else {
-        row[b] = b < max_sfb ? static_cast<uint8_t>(aacd_get_bit(r)) : 0;
-      }
+    if (mode == kMsAll) {
+      for (int32_t b = 0; b < num_swb; ++b) row[b] = 1;
+    } else {
+      read_mask_row(&cursor, max_sfb < num_swb ? max_sfb : num_swb, num_swb,
+                    row);
     }
   }
+  aacd_cursor_close(r, &cursor);
   *ms_mask_present = mode;
 }
 
@@ -107,12 +124,14 @@ AACD_API int32_t aacd_huffdecode(
   for (int32_t k = first; k <= last; ++k) {
     const int32_t s = mc->slot[k].info_slot;
     if (!valid_channel(s)) return -1;
-    aacd_fltclr(spectrum[k], kFrameLines);
     if (k != first) aacd_set_log_level(r, AACD_CRC_SECOND_ICS, 0);
+    // A decoded channel stream writes every line of the spectrum, so only
+    // a failed one needs its spectrum cleared.
     if (aacd_getics(aacd_work_ics(state), common_window, &window_sequence[s],
                     &window_shape[s], group_end[s], &max_sfb[s],
                     &predictor_data_present[s], sfb_cb[k], spectrum[k],
                     scale_factor[k], state, &tns_info[k]) == 0) {
+      aacd_fltclr(spectrum[k], kFrameLines);
       return -1;
     }
   }
