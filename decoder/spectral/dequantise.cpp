@@ -44,37 +44,40 @@ struct SmallPowers {
   __m256 row[4];
 };
 
-// The magnitudes 0..31 from the four rows: a permutation of each row by
-// the low three bits, then blends by bit 3 and bit 4.
-inline __m256 small_powers(__m256i magnitude, const SmallPowers &p) {
+// Entries 0..15 from the first two rows: a permutation of each by the low
+// three bits, then a blend by bit 3.
+inline __m256 powers_below_16(__m256i magnitude, const SmallPowers &p) {
   const __m256 r0 = _mm256_permutevar8x32_ps(p.row[0], magnitude);
   const __m256 r1 = _mm256_permutevar8x32_ps(p.row[1], magnitude);
+  const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(magnitude, 28));
+  return _mm256_blendv_ps(r0, r1, bit3);
+}
+
+// Entries 0..31 from the four rows, with a second blend by bit 4.
+inline __m256 powers_below_32(__m256i magnitude, const SmallPowers &p) {
   const __m256 r2 = _mm256_permutevar8x32_ps(p.row[2], magnitude);
   const __m256 r3 = _mm256_permutevar8x32_ps(p.row[3], magnitude);
   const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(magnitude, 28));
   const __m256 bit4 = _mm256_castsi256_ps(_mm256_slli_epi32(magnitude, 27));
-  return _mm256_blendv_ps(_mm256_blendv_ps(r0, r1, bit3),
+  return _mm256_blendv_ps(powers_below_16(magnitude, p),
                           _mm256_blendv_ps(r2, r3, bit3), bit4);
 }
 
 // Eight lines (kLines = 8) or four (kLines = 4, in the low half of the
-// registers) of a band: sign(q) |q|^(4/3) gain.  Magnitudes below 32 (most
-// of a spectrum) take their powers from the rows in registers, without a
-// branch that would follow the data; eight lines with a larger one take
-// them from a gather at min(|q|, 127).  Returns the magnitudes, for the
-// check against the table's end.
+// registers) of a band: sign(q) |q|^(4/3) gain.  The powers come from the
+// rows in registers when all magnitudes are below 16 (nearly every eight
+// lines that are not silent) or 32, else from a gather at min(|q|, 127).
+// Returns the magnitudes, for the check against the table's end.
 template <int kLines>
-inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256 gain,
+inline __m256i dequantise_lanes(__m256i x, float *out, __m256 gain,
                                 const SmallPowers &p) {
-  const __m256i x =
-      kLines == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q))
-                  : _mm256_zextsi128_si256(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
   const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
   __m256 v;
-  if (__builtin_expect(_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31)),
+  if (__builtin_expect(_mm256_testz_si256(magnitude, _mm256_set1_epi32(~15)),
                        1)) {
-    v = small_powers(magnitude, p);
+    v = powers_below_16(magnitude, p);
+  } else if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31))) {
+    v = powers_below_32(magnitude, p);
   } else {
     const __m256i index =
         _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
@@ -90,6 +93,31 @@ inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256 gain,
   return magnitude;
 }
 
+inline __m256i load_lines8(const int32_t *q) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
+}
+
+inline __m256i load_lines4(const int32_t *q) {
+  return _mm256_zextsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
+}
+
+// The lines of a band whose quantised values are all 0 (most bands above
+// the first few kHz): +0.0 whatever the gain.  False, writing nothing, when
+// one value is not 0.
+inline bool silent_band(const int32_t *q, float *out, int32_t count) {
+  __m256i any = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) any = _mm256_or_si256(any, load_lines8(q + i));
+  if (i + 4 <= count) any = _mm256_or_si256(any, load_lines4(q + i));
+  if (!_mm256_testz_si256(any, any)) return false;
+  for (i = 0; i + 8 <= count; i += 8) {
+    _mm256_storeu_ps(out + i, _mm256_setzero_ps());
+  }
+  if (i + 4 <= count) _mm_storeu_ps(out + i, _mm_setzero_ps());
+  return true;
+}
+
 // DequantiseRun with the gain of a band, eight lines at a time and four
 // for the rest (the standard's bands are multiples of four lines; any
 // other rest goes through DequantiseRun).  A band with a magnitude of 128
@@ -97,14 +125,17 @@ inline __m256i dequantise_lanes(const int32_t *q, float *out, __m256 gain,
 // (or pow's) times the gain, so the result is DequantiseRun's.
 inline void DequantiseBand(const int32_t *q, float *out, int32_t count,
                            float gain, const SmallPowers &p) {
+  if (count % 4 == 0 && silent_band(q, out, count)) return;
   const __m256 g = _mm256_set1_ps(gain);
   __m256i large = _mm256_setzero_si256();
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    large = _mm256_or_si256(large, dequantise_lanes<8>(q + i, out + i, g, p));
+    large = _mm256_or_si256(
+        large, dequantise_lanes<8>(load_lines8(q + i), out + i, g, p));
   }
   if (i + 4 <= count) {
-    large = _mm256_or_si256(large, dequantise_lanes<4>(q + i, out + i, g, p));
+    large = _mm256_or_si256(
+        large, dequantise_lanes<4>(load_lines4(q + i), out + i, g, p));
     i += 4;
   }
   if (i < count) DequantiseRun(q + i, out + i, count - i, gain);
@@ -130,7 +161,6 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
 }  // namespace x86_v3
 AACD_END_X86_V3
 #endif
-
 
 }  // namespace
 
