@@ -260,6 +260,36 @@ AACD_INLINE int32_t decode_scale_factor(aacd_bit_cursor *c) {
   return static_cast<int32_t>(cw.value);
 }
 
+// For runs of scale factor codewords: the lookup index of a cursor's next
+// bits, to be taken while the cursor holds at least
+// kScaleFactorLookupBits valid bits.
+AACD_INLINE uint64_t scale_factor_index(const aacd_bit_cursor *c) {
+  return c->window >> (64 - aacd_tables::kScaleFactorLookupBits);
+}
+
+// One scale factor codeword of such a run, from the index of the cursor's
+// next bits (the cursor holds at least 19 valid bits, as every refill
+// leaves it).  The index of the following bits is taken before the refill,
+// so that the refill stays off the chain from one codeword to the next;
+// both are updated.
+AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
+                                            uint64_t *index) {
+  const uint32_t word = aacd_tables::kBookSclFastLookup[*index];
+  int32_t value;
+  if (__builtin_expect(word != 0, 1)) {
+    aacd_cursor_consume(c, static_cast<int32_t>(word & 31u));
+    value = static_cast<int32_t>(word >> 5);
+  } else {
+    const Codeword cw = find_codeword<kScaleFactorBook>(
+        static_cast<uint32_t>(c->window >> (64 - kScaleFactorPeekBits)));
+    aacd_cursor_consume(c, cw.length);
+    value = static_cast<int32_t>(cw.value);
+  }
+  *index = scale_factor_index(c);
+  aacd_cursor_refill(c);
+  return value;
+}
+
 // The escape sequence of codebook 11: a prefix of ones ending in a zero,
 // then a word of 4 + (number of ones) bits; the value is 2^N + word.
 template <typename Bits>
@@ -464,16 +494,15 @@ constexpr LineDecoder kLineDecoders[12] = {
     decode_book_lines<11>,
 };
 
-// Decodes count values of a codebook given at run time into q; the
-// codebooks other than 1..11 code no spectral values, read nothing and
-// leave their values at 0.
+// Codebooks 1..11 code spectral values; the others read nothing.
+constexpr bool codes_spectral_values(int32_t book) {
+  return book >= 1 && book <= 11;
+}
+
+// Decodes count values of a codebook 1..11 given at run time into q.
 inline void decode_spectral_lines(int32_t book, aacd_bit_cursor *c, int32_t *q,
                                   int32_t count) {
-  if (book >= 1 && book <= 11) {
-    kLineDecoders[book](c, q, count);
-  } else {
-    for (int32_t i = 0; i < count; ++i) q[i] = 0;
-  }
+  if (codes_spectral_values(book)) kLineDecoders[book](c, q, count);
 }
 
 }  // namespace aacd_huff

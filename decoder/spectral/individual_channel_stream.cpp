@@ -163,22 +163,35 @@ AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
 
 // The scale factor values of every window group, read through a cursor.
 // The loop works on a copy of the cursor that the compiler can keep in
-// registers (stores to the rows cannot change it).
+// registers (stores to the rows cannot change it).  Bands with a spectrum
+// codebook, the common case, take their codewords as a run with the next
+// lookup index kept ahead; the others go through read_band_value.
 bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
                             int32_t global_gain, const uint8_t *sfb_cb,
                             int16_t *scale_factor) {
   RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
   const int32_t num_swb = ics->num_swb[0];
   aacd_bit_cursor local = *c;
+  aacd_cursor_refill(&local);
+  uint64_t index = aacd_huff::scale_factor_index(&local);
   int32_t w0 = 0;
   for (int32_t g = 0; g < ics->num_window_groups; ++g) {
     int16_t *row = scale_factor + w0 * num_swb;
     const uint8_t *cb = sfb_cb + g * num_swb;
     for (int32_t b = 0; b < num_swb; ++b) {
+      if (aacd_huff::codes_spectral_values(cb[b])) {
+        run.scale_factor += aacd_huff::decode_scale_factor_run(&local, &index) -
+                            kScaleFactorIndexOffset;
+        row[b] = static_cast<int16_t>(run.scale_factor);
+        continue;
+      }
+      if (cb[b] == AACD_ZERO_HCB) continue;
       if (!read_band_value(&local, cb[b], &run, &row[b])) {
         *c = local;
         return false;
       }
+      aacd_cursor_refill(&local);
+      index = aacd_huff::scale_factor_index(&local);
     }
     const int32_t length = ics->window_group_length[g];
     for (int32_t w = w0 + 1; w < w0 + length; ++w) {
@@ -267,21 +280,27 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     int32_t top = ics->band_top[end - 1];
     if (top > kFrameLines) top = kFrameLines;
     if (top > p) {
-      aacd_huff::decode_spectral_lines(list.pairs[2 * s], c, q + p, top - p);
+      const int32_t book = list.pairs[2 * s];
+      if (aacd_huff::codes_spectral_values(book)) {
+        aacd_huff::decode_spectral_lines(book, c, q + p, top - p);
+      } else {
+        aacd_intclr(q + p, top - p);
+      }
       p = top;
     }
     band = end;
   }
-  for (; p < kFrameLines; ++p) q[p] = 0;
+  aacd_intclr(q + p, kFrameLines - p);
 }
 
 // Eight short windows: the transmitted order within a group is band by
 // band and within a band window by window, so each band's values are
 // decoded straight to their windows (128 lines each), which also brings
 // the groups into window order.  Silent, noise and intensity bands and the
-// lines above the last band are set to 0.
+// lines above the last band keep the 0 they start with.
 void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
                          const SectionList &list, int32_t *out) {
+  aacd_intclr(out, kFrameLines);
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
   const int16_t *tops = ics->swb_top[0];
   const int16_t *width = ics->short_swb_width;
@@ -292,10 +311,11 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
   for (int32_t s = 0; s < list.count && num_swb > 0; ++s) {
     const int32_t book = list.pairs[2 * s];
     const int32_t end = list.pairs[2 * s + 1];
+    const bool coded = aacd_huff::codes_spectral_values(book);
     for (; band < end && g < ics->num_window_groups; ++band) {
       const int32_t length = ics->window_group_length[g];
       const int32_t start = tops[b] - width[b];
-      for (int32_t w = w0; w < w0 + length; ++w) {
+      for (int32_t w = w0; w < w0 + length && coded; ++w) {
         aacd_huff::decode_spectral_lines(
             book, c, out + kShortWindowLines * w + start, width[b]);
       }
@@ -305,20 +325,6 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
         ++g;
       }
     }
-  }
-  // The windows of bands no section reached (none for valid section data)
-  // and the lines above the last band (none in the standard's tables).
-  const int32_t last_top = num_swb > 0 ? tops[num_swb - 1] : 0;
-  for (int32_t w = w0; w < kMaxWindows; ++w) {
-    const bool in_group =
-        g < ics->num_window_groups && w < w0 + ics->window_group_length[g];
-    const int32_t first = in_group && b > 0 ? tops[b - 1] : 0;
-    int32_t *lines = out + kShortWindowLines * w;
-    for (int32_t i = first; i < last_top; ++i) lines[i] = 0;
-  }
-  for (int32_t w = 0; w < kMaxWindows; ++w) {
-    int32_t *lines = out + kShortWindowLines * w;
-    for (int32_t i = last_top; i < kShortWindowLines; ++i) lines[i] = 0;
   }
 }
 
