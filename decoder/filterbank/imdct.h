@@ -46,6 +46,23 @@ struct FrameWindows {
   const float *short_cur;
 };
 
+// One of the eight short windows of a frame, over frame positions
+// start .. start + 255.  The running sum F[p] of frame position p is kept at
+// overlap[p] (for p < 1024 it starts as the incoming overlap, for p >= 1024
+// as zero).  The window's rising half completes the sums of positions
+// start .. start + 127, F[p] = y[n] rise[n] + F[p], which go to time_out[p]
+// (p < 1024) or to overlap[p - 1024], their place in the next frame's
+// overlap.  Its falling half adds F[p] = y[128 + n] fall[127 - n] + F[p] for
+// the next window, or, for the last window, completes positions 1472..1599,
+// which go to overlap[p - 1024] too.  `fall` is a rising half read
+// backwards.
+struct ShortWindow {
+  const float *rise;
+  const float *fall;
+  int start;
+  bool last;
+};
+
 // The kernels of one code path.  `scratch` is the work memory's FFT
 // scratch (2 * kMaxFftPoints floats), overwritten by every call.
 struct FilterbankKernels {
@@ -60,11 +77,12 @@ struct FilterbankKernels {
   void (*long_block)(float *scratch, uint8_t window_sequence,
                      const float *spectrum, const FrameWindows &windows,
                      float *overlap, float *time_out);
-  // One short block: y = IMDCT of the 128 coefficients (N = 256), then
-  // acc[n] += y[n] rise[n] and acc[128 + n] += y[128 + n] fall[127 - n] for
-  // n < 128 (`fall` is a rising half read backwards).
+  // One short window of an EIGHT_SHORT_SEQUENCE: the IMDCT of its 128
+  // coefficients (N = 256), windowed and added into the frame's running
+  // sums; see ShortWindow.
   void (*short_block)(float *scratch, const float *coefficients,
-                      const float *rise, const float *fall, float *acc);
+                      const ShortWindow &window, float *overlap,
+                      float *time_out);
 };
 
 // The kernels of the state's code path.

@@ -50,43 +50,27 @@ void CopyFloats(float *dst, const float *src, int count) {
   std::memcpy(dst, src, static_cast<size_t>(count) * sizeof(float));
 }
 
-// Hands on the 128 frame positions from `position` on, which have received
-// their last contribution: positions below 1024 go to the output, later ones
-// move down to their place in the next frame's overlap.  The accumulator
-// for frame position p is overlap[p].
-void EmitFinal(float *overlap, int position, float *time_out) {
-  const int end = position + kShort;
-  const int split = std::min(std::max(position, kFrame), end);
-  if (position < split) {
-    CopyFloats(time_out + position, overlap + position, split - position);
-  }
-  if (split < end) {
-    CopyFloats(overlap + split - kFrame, overlap + split, end - split);
-  }
-}
-
 // Eight short windows added up window by window.  Window w covers frame
 // positions 448 + 128 w .. 703 + 128 w; the running sums of the frame
-// positions are kept in the overlap buffer at their own index until they
-// are final.
+// positions are kept in the overlap buffer at their own index, and each
+// position goes to the output or to the next frame's overlap as soon as
+// its last contribution is added.
 void EightShort(aacd_dec_state *state, const aacd::FilterbankKernels &kernels,
                 const float *spectrum, const aacd::FrameWindows &win,
                 float *overlap, float *time_out) {
   // No short window reaches below 448: those outputs are the plain overlap.
   CopyFloats(time_out, overlap, kFlatEdge);
   for (int w = 0; w < kShortWindows; ++w) {
-    const int start = kFlatEdge + kShort * w;
-    const float *rise = w == 0 ? win.short_prev : win.short_cur;
-    kernels.short_block(aacd::FftScratch(state), spectrum + kShort * w, rise,
-                        win.short_cur, overlap + start);
-    EmitFinal(overlap, start, time_out);
+    const aacd::ShortWindow window = {w == 0 ? win.short_prev : win.short_cur,
+                                      win.short_cur, kFlatEdge + kShort * w,
+                                      w == kShortWindows - 1};
+    kernels.short_block(aacd::FftScratch(state), spectrum + kShort * w, window,
+                        overlap, time_out);
   }
-  // The eighth window's falling half, positions 1472..1599, is final too.
-  EmitFinal(overlap, kFlatEdge + kShort * kShortWindows, time_out);
-  ClearFloats(overlap + kSlopeEnd, kFrame - kSlopeEnd);
-  // The running sums of positions 1024..1599 were the only writes to the
-  // second half of the buffer: it is zero again.
-  ClearFloats(overlap + kFrame, kSlopeEnd);
+  // The running sums of positions 576..1471 stayed behind at their own
+  // index: the next frame's overlap is zero from 576 on, and the buffer's
+  // second half is zero again.
+  ClearFloats(overlap + kSlopeEnd, kFrame + kFlatEdge - kSlopeEnd);
 }
 
 }  // namespace
