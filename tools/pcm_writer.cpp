@@ -210,12 +210,14 @@ class StreamWriter : public PcmWriter {
   // plain copy on a little-endian machine, shifts on others.
   template <typename Sample>
   void StoreLittleEndian(const Sample* samples, size_t count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Appended in one copy, without first zero-filling the new bytes.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+    bytes_.insert(bytes_.end(), bytes, bytes + count * sizeof(Sample));
+#else
     const size_t start = bytes_.size();
     bytes_.resize(start + count * sizeof(Sample));
     uint8_t* out = bytes_.data() + start;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, samples, count * sizeof(Sample));
-#else
     for (size_t i = 0; i < count; ++i) {
       const auto value = static_cast<std::make_unsigned_t<Sample> >(samples[i]);
       for (size_t b = 0; b < sizeof(Sample); ++b) {
