@@ -7,8 +7,8 @@
 //
 // The rounding is fixed so that every build produces the same samples.  The
 // library is compiled with -ffp-contract=off: a product is fused with an
-// addition only where fmaf() is written below, and every other product and
-// sum is rounded on its own.
+// addition only where a fused multiply-add (Fma) is written, and every other
+// product and sum is rounded on its own.
 //
 // The rotation factors and FFT twiddles are the values of single-precision
 // rotation recurrences that restart from the same seeds at every call, so
@@ -187,7 +187,7 @@ inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
           __builtin_shufflevector(e.high, o.high, 2, 6, 3, 7)};
 }
 
-// Transposes the 4 x 4 block q[0], q[stride], ... of quads.
+// Transposes the 4 x 4 block whose rows are the quads a, b, c and d.
 inline void Transpose4x4(Quad &a, Quad &b, Quad &c, Quad &d) {
   const Quad t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
   const Quad t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
