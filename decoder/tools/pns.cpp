@@ -43,21 +43,21 @@ namespace x86_v3 {
 AACD_END_X86_V3
 #endif
 
-using NoiseVectorFn = void (*)(float *, int32_t, uint32_t *);
+using NoiseBandFn = void (*)(float *, int32_t, uint32_t *, float);
 
-NoiseVectorFn NoiseVectorFor(const aacd_dec_state *state) {
+NoiseBandFn NoiseBandFor(const aacd_dec_state *state) {
 #if AACD_HAVE_X86_V3
-  if (aacd_use_x86_v3(state)) return x86_v3::NoiseVector;
+  if (aacd_use_x86_v3(state)) return x86_v3::NoiseBand;
 #endif
   (void)state;
-  return portable::NoiseVector;
+  return portable::NoiseBand;
 }
 
 }  // namespace
 
 AACD_API void aacd_pns_noise_vector(float *values, int32_t count,
                                     uint32_t *seed) {
-  portable::NoiseVector(values, count, seed);
+  portable::NoiseValues<false>(values, count, seed, 1.0f);
 }
 
 AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
@@ -68,7 +68,7 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
   if (channel < 0 || channel > 1) return;
   if (!aacd::AnyBandCode(cb, AACD_NOISE_HCB, AACD_SHARED_NOISE_HCB)) return;
   float *spectrum = spectra[channel];
-  const NoiseVectorFn noise_vector = NoiseVectorFor(state);
+  const NoiseBandFn noise_band = NoiseBandFor(state);
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
     const uint8_t codebook = cb[band.flat];
     uint32_t *generator;
@@ -80,10 +80,7 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
     } else {
       return;
     }
-    float *lines = spectrum + band.begin;
-    const int count = band.end - band.begin;
-    noise_vector(lines, count, generator);
-    const float gain = NoiseGain(scale_factors[band.sf]);
-    for (int k = 0; k < count; ++k) lines[k] = lines[k] * gain;
+    noise_band(spectrum + band.begin, band.end - band.begin, generator,
+               NoiseGain(scale_factors[band.sf]));
   });
 }
