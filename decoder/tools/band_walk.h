@@ -57,13 +57,24 @@ inline GroupBounds Groups(const aacd_ics_info *ics, const uint8_t *group_end) {
   return groups;
 }
 
-// Whether any of the 128 per-band bytes is code_a or code_b.  Entries past
-// the frame's bands may hold an earlier frame's codebooks; they can only
-// turn the answer into yes, after which a walk over the bands finds none.
-// A quick test before a walk that has nothing to do in most frames.
-inline bool AnyBandCode(const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
+// Whether a band of the frame (the per-band bytes of its window groups)
+// has codebook code_a or code_b: a quick test before a walk that has
+// nothing to do in most frames.  Entries past the frame's bands may hold
+// an earlier frame's codebooks and are not looked at.
+inline bool AnyBandCode(const aacd_ics_info *ics, const uint8_t *group_end,
+                        const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
+  // The bytes ForEachWindowBand can reach: group g's run of num_swb[w].
+  const GroupBounds groups = Groups(ics, group_end);
+  int used = 0;
+  for (int g = 0; g < groups.count; ++g) {
+    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
+      const int end = (g + 1) * ics->num_swb[w];
+      if (end > used) used = end;
+    }
+  }
+  if (used > kBandSlots) used = kBandSlots;
   uint8_t any = 0;  // a byte, so that the loop runs in vector lanes
-  for (int i = 0; i < kBandSlots; ++i) {
+  for (int i = 0; i < used; ++i) {
     any |= static_cast<uint8_t>((cb[i] == code_a) | (cb[i] == code_b));
   }
   return any != 0;

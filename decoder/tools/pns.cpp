@@ -66,7 +66,9 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
                        const uint8_t *cb, const int16_t *scale_factors,
                        float *const *spectra) {
   if (channel < 0 || channel > 1) return;
-  if (!aacd::AnyBandCode(cb, AACD_NOISE_HCB, AACD_SHARED_NOISE_HCB)) return;
+  if (!aacd::AnyBandCode(ics, group_end, cb, AACD_NOISE_HCB,
+                         AACD_SHARED_NOISE_HCB))
+    return;
   float *spectrum = spectra[channel];
   const NoiseBandFn noise_band = NoiseBandFor(state);
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {

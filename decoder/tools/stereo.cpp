@@ -42,28 +42,27 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
                             uint8_t *ms_used, uint8_t *right_cb,
                             uint8_t ms_mask_present) {
   const aacd::GroupBounds groups = aacd::Groups(ics, group_end);
+  // Without branches on the flags and codebooks, which follow the signal:
+  // INTENSITY_HCB and INTENSITY_HCB2 (15 and 14) differ in their lowest bit.
+  static_assert((AACD_INTENSITY_HCB ^ AACD_INTENSITY_HCB2) == 1,
+                "the intensity codebooks differ in bit 0");
+  const uint8_t invert = ms_mask_present == 1 ? 1 : 0;
   for (int g = 0; g < groups.count; ++g) {
     const int bands = ics->num_swb[groups.first[g]];
-    for (int b = 0; b < bands; ++b) {
-      const int p = g * bands + b;
-      if (p >= aacd::kBandSlots) break;
-      if (!ms_used[p]) continue;
-      switch (right_cb[p]) {
-        case AACD_INTENSITY_HCB2:
-          if (ms_mask_present == 1) right_cb[p] = AACD_INTENSITY_HCB;
-          ms_used[p] = 0;
-          break;
-        case AACD_INTENSITY_HCB:
-          if (ms_mask_present == 1) right_cb[p] = AACD_INTENSITY_HCB2;
-          ms_used[p] = 0;
-          break;
-        case AACD_NOISE_HCB:
-          right_cb[p] = AACD_SHARED_NOISE_HCB;
-          ms_used[p] = 0;
-          break;
-        default:
-          break;
-      }
+    int end = g * bands + bands;
+    if (end > aacd::kBandSlots) end = aacd::kBandSlots;
+    for (int p = g * bands; p < end; ++p) {
+      const uint8_t cb = right_cb[p];
+      const uint8_t flagged = ms_used[p] != 0 ? 1 : 0;
+      const uint8_t intensity =
+          (cb == AACD_INTENSITY_HCB) | (cb == AACD_INTENSITY_HCB2);
+      const uint8_t noise = cb == AACD_NOISE_HCB ? 1 : 0;
+      const uint8_t shared = flagged & noise;
+      const uint8_t inverted =
+          cb ^ static_cast<uint8_t>(flagged & intensity & invert);
+      right_cb[p] =
+          shared != 0 ? static_cast<uint8_t>(AACD_SHARED_NOISE_HCB) : inverted;
+      ms_used[p] = (intensity | noise) != 0 ? 0 : ms_used[p];
     }
   }
 }
@@ -99,7 +98,9 @@ AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
   const aacd_channel_slot *slot = Slot(mc_info, channel);
   if (slot == nullptr || !(slot->is_cpe || slot->is_left)) return;
   if (slot->partner < 0 || slot->partner > 1) return;
-  if (!aacd::AnyBandCode(cb, AACD_INTENSITY_HCB, AACD_INTENSITY_HCB2)) return;
+  if (!aacd::AnyBandCode(ics, group_end, cb, AACD_INTENSITY_HCB,
+                         AACD_INTENSITY_HCB2))
+    return;
   float *dst = spectra[channel];
   const float *src = spectra[slot->partner];
   aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
