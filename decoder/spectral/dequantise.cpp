@@ -145,18 +145,53 @@ inline void DequantiseBand(const int32_t *q, float *out, int32_t count,
   }
 }
 
-// Band by band, so that the only stores are the spectrum's (stores are
-// what this kind of loop waits for).
+// Lines a band's gain stores may run past its end: the next band, in line
+// order, overwrites them, and the gain array has this much room at its end.
+constexpr int32_t kGainOverrun = 32;
+
+// gain[0 .. count - 1] = g.  Bands of up to 32 lines (most) take four
+// stores of eight and no loop, whose exit would follow the band layout
+// and be mispredicted; they may write up to kGainOverrun lines beyond.
+inline void FillGain(float *gain, int32_t count, float g) {
+  const __m256 eight = _mm256_set1_ps(g);
+  _mm256_storeu_ps(gain, eight);
+  _mm256_storeu_ps(gain + 8, eight);
+  _mm256_storeu_ps(gain + 16, eight);
+  _mm256_storeu_ps(gain + 24, eight);
+  for (int32_t k = kGainOverrun; k < count; k += 8) {
+    _mm256_storeu_ps(gain + k, eight);
+  }
+}
+
+// The gains line by line, then the frame eight lines at a time, with
+// silent lines (most of a spectrum) stored as +0.0 at once.  The rare
+// eight lines with a magnitude of 128 or more are redone by DequantiseRun.
 void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
                         const int32_t *q, float *spectrum) {
+  alignas(32) float gain[kFrameLines + kGainOverrun];
+  for_each_scaled_run(ics, scale_factor,
+                      [&](int32_t first, int32_t count, float g) {
+                        FillGain(gain + first, count, g);
+                      });
   const float *table = aacd_const_iq_exp_tbl;
   const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
                           _mm256_loadu_ps(table + 16),
                           _mm256_loadu_ps(table + 24)}};
-  for_each_scaled_run(
-      ics, scale_factor, [&](int32_t first, int32_t count, float gain) {
-        DequantiseBand(q + first, spectrum + first, count, gain, p);
-      });
+  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
+  for (int32_t i = 0; i < kFrameLines; i += 8) {
+    const __m256i x = load_lines8(q + i);
+    if (_mm256_testz_si256(x, x)) {
+      _mm256_storeu_ps(spectrum + i, _mm256_setzero_ps());
+      continue;
+    }
+    const __m256i magnitude =
+        dequantise_lanes<8>(x, spectrum + i, _mm256_loadu_ps(gain + i), p);
+    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
+      for (int32_t k = i; k < i + 8; ++k) {
+        DequantiseRun(q + k, spectrum + k, 1, gain[k]);
+      }
+    }
+  }
 }
 }  // namespace x86_v3
 AACD_END_X86_V3
