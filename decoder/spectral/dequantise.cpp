@@ -63,12 +63,10 @@ inline __m256 powers_below_32(__m256i magnitude, const SmallPowers &p) {
                           _mm256_blendv_ps(r2, r3, bit3), bit4);
 }
 
-// Eight lines (kLines = 8) or four (kLines = 4, in the low half of the
-// registers) of a band: sign(q) |q|^(4/3) gain.  The powers come from the
-// rows in registers when all magnitudes are below 16 (nearly every eight
-// lines that are not silent) or 32, else from a gather at min(|q|, 127).
+// Eight lines: sign(q) |q|^(4/3) gain.  The powers come from the rows in
+// registers when all magnitudes are below 16 (nearly every eight lines that
+// are not silent) or 32, else from a gather at min(|q|, 127).
 // Returns the magnitudes, for the check against the table's end.
-template <int kLines>
 inline __m256i dequantise_lanes(__m256i x, float *out, __m256 gain,
                                 const SmallPowers &p) {
   const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
@@ -85,64 +83,12 @@ inline __m256i dequantise_lanes(__m256i x, float *out, __m256 gain,
   }
   const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
   v = _mm256_mul_ps(_mm256_or_ps(v, _mm256_castsi256_ps(sign)), gain);
-  if (kLines == 8) {
-    _mm256_storeu_ps(out, v);
-  } else {
-    _mm_storeu_ps(out, _mm256_castps256_ps128(v));
-  }
+  _mm256_storeu_ps(out, v);
   return magnitude;
 }
 
-inline __m256i load_lines8(const int32_t *q) {
+inline __m256i load_lines(const int32_t *q) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
-}
-
-inline __m256i load_lines4(const int32_t *q) {
-  return _mm256_zextsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
-}
-
-// The lines of a band whose quantised values are all 0 (most bands above
-// the first few kHz): +0.0 whatever the gain.  False, writing nothing, when
-// one value is not 0.
-inline bool silent_band(const int32_t *q, float *out, int32_t count) {
-  __m256i any = _mm256_setzero_si256();
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) any = _mm256_or_si256(any, load_lines8(q + i));
-  if (i + 4 <= count) any = _mm256_or_si256(any, load_lines4(q + i));
-  if (!_mm256_testz_si256(any, any)) return false;
-  for (i = 0; i + 8 <= count; i += 8) {
-    _mm256_storeu_ps(out + i, _mm256_setzero_ps());
-  }
-  if (i + 4 <= count) _mm_storeu_ps(out + i, _mm_setzero_ps());
-  return true;
-}
-
-// DequantiseRun with the gain of a band, eight lines at a time and four
-// for the rest (the standard's bands are multiples of four lines; any
-// other rest goes through DequantiseRun).  A band with a magnitude of 128
-// or more goes through DequantiseRun again.  Every value is the table's
-// (or pow's) times the gain, so the result is DequantiseRun's.
-inline void DequantiseBand(const int32_t *q, float *out, int32_t count,
-                           float gain, const SmallPowers &p) {
-  if (count % 4 == 0 && silent_band(q, out, count)) return;
-  const __m256 g = _mm256_set1_ps(gain);
-  __m256i large = _mm256_setzero_si256();
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    large = _mm256_or_si256(
-        large, dequantise_lanes<8>(load_lines8(q + i), out + i, g, p));
-  }
-  if (i + 4 <= count) {
-    large = _mm256_or_si256(
-        large, dequantise_lanes<4>(load_lines4(q + i), out + i, g, p));
-    i += 4;
-  }
-  if (i < count) DequantiseRun(q + i, out + i, count - i, gain);
-  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
-  if (__builtin_expect(!_mm256_testz_si256(large, beyond_table), 0)) {
-    DequantiseRun(q, out, count, gain);
-  }
 }
 
 // Lines a band's gain stores may run past its end: the next band, in line
@@ -179,13 +125,13 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
                           _mm256_loadu_ps(table + 24)}};
   const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
   for (int32_t i = 0; i < kFrameLines; i += 8) {
-    const __m256i x = load_lines8(q + i);
+    const __m256i x = load_lines(q + i);
     if (_mm256_testz_si256(x, x)) {
       _mm256_storeu_ps(spectrum + i, _mm256_setzero_ps());
       continue;
     }
     const __m256i magnitude =
-        dequantise_lanes<8>(x, spectrum + i, _mm256_loadu_ps(gain + i), p);
+        dequantise_lanes(x, spectrum + i, _mm256_loadu_ps(gain + i), p);
     if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
       for (int32_t k = i; k < i + 8; ++k) {
         DequantiseRun(q + k, spectrum + k, 1, gain[k]);
