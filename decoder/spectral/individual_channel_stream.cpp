@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kFrameLines = 1024;
 constexpr int32_t kShortWindowLines = 128;
-constexpr int32_t kMaxWindows = 8;
 constexpr int32_t kBandSlots = 128;  // entries of sfb_cb and scale_factor
 constexpr int32_t kScaleFactorIndexOffset = 60;
 constexpr int32_t kNoiseEnergyOffset = 90;
