@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 
 namespace {
 
@@ -53,38 +54,35 @@ void Dequantise(const int16_t *coef, int order, int coef_bits,
   }
 }
 
-// Reflection to direct-form coefficients: a_m[i] = a_{m-1}[i] +
-// k[m] a_{m-1}[m-i], a_m[m] = k[m].
-void StepUp(const double *reflection, int order, double *lpc, double *step) {
-  lpc[0] = 1.0;
-  for (int m = 1; m <= order; ++m) {
-    step[0] = lpc[0];
-    for (int i = 1; i < m; ++i) {
-      step[i] = std::fma(reflection[m], lpc[m - i], lpc[i]);
-    }
-    step[m] = reflection[m];
-    for (int i = 0; i <= m; ++i) lpc[i] = step[i];
-  }
-}
+// The filter loops, compiled once for each code path.
+namespace portable {
+#include "tools/tns_kernels.inc"
+}  // namespace portable
 
-// y[n] = x[n] - sum_j a[j] y[n -+ j], from zero history, over lines
-// begin .. end-1 in the given direction.
-void AllPole(float *spectrum, int begin, int end, bool downward,
-             const double *lpc, int order, float *history) {
-  for (int j = 0; j < order; ++j) history[j] = 0.0f;
-  const int count = end - begin;
-  const int stride = downward ? -1 : 1;
-  float *line = spectrum + (downward ? end - 1 : begin);
-  for (int i = 0; i < count; ++i, line += stride) {
-    double y = static_cast<double>(*line);
-    for (int j = 1; j <= order; ++j) {
-      y = std::fma(-lpc[j], static_cast<double>(history[j - 1]), y);
-    }
-    const float out = static_cast<float>(y);
-    for (int j = order - 1; j >= 1; --j) history[j] = history[j - 1];
-    history[0] = out;
-    *line = out;
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "tools/tns_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+// The filter's coefficients from its reflection coefficients, then the
+// filter over its lines, on the instance's code path.
+void RunFilter(const aacd_dec_state *state, TnsScratch *scratch, int order,
+               float *spectrum, int begin, int end, bool downward) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) {
+    x86_v3::StepUp(scratch->reflection, order, scratch->lpc, scratch->step);
+    x86_v3::AllPole(spectrum, begin, end, downward, scratch->lpc, order,
+                    scratch->history);
+    return;
   }
+#endif
+  (void)state;
+  portable::StepUp(scratch->reflection, order, scratch->lpc, scratch->step);
+  portable::AllPole(spectrum, begin, end, downward, scratch->lpc, order,
+                    scratch->history);
 }
 
 // First spectral line of band `band` (the standard's swb_offset[band]).
@@ -114,14 +112,13 @@ AACD_API void aacd_tns_decode_subblock(float *spectrum, uint8_t max_sfb,
     const int order = filter.order < max_order ? filter.order : max_order;
     if (order <= 0) continue;
     Dequantise(filter.coef, order, tns_window->coef_bits, scratch->reflection);
-    StepUp(scratch->reflection, order, scratch->lpc, scratch->step);
 
     const int lo = Min3(filter.start_band, max_sfb, max_bands);
     const int hi = Min3(filter.stop_band, max_sfb, max_bands);
     const int begin = BandStart(swb_top, lo);
     const int end = BandStart(swb_top, hi);
     if (end - begin <= 0) continue;
-    AllPole(spectrum, begin, end, filter.direction != 0, scratch->lpc, order,
-            scratch->history);
+    RunFilter(state, scratch, order, spectrum, begin, end,
+              filter.direction != 0);
   }
 }
