@@ -57,12 +57,32 @@ inline GroupBounds Groups(const aacd_ics_info *ics, const uint8_t *group_end) {
   return groups;
 }
 
-// Whether a band of the frame (the per-band bytes of its window groups)
-// has codebook code_a or code_b: a quick test before a walk that has
-// nothing to do in most frames.  Entries past the frame's bands may hold
-// an earlier frame's codebooks and are not looked at.
-inline bool AnyBandCode(const aacd_ics_info *ics, const uint8_t *group_end,
-                        const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
+// A set of per-band byte indices (0..127): bit i of word i / 64.
+struct BandSet {
+  uint64_t word[2];
+  bool empty() const { return (word[0] | word[1]) == 0; }
+};
+
+// The first index of the set in from .. stop-1, or stop.
+inline int NextInSet(const BandSet &set, int from, int stop) {
+  while (from < stop) {
+    const uint64_t bits = set.word[from >> 6] >> (from & 63);
+    if (bits != 0) {
+      const int p = from + __builtin_ctzll(bits);
+      return p < stop ? p : stop;
+    }
+    from = (from | 63) + 1;
+  }
+  return stop;
+}
+
+// The bands of the frame (the per-band bytes of its window groups) with
+// codebook code_a or code_b, found without a branch per band: most frames
+// have none, and where there are some, the walk visits only those.
+// Entries past the frame's bands may hold an earlier frame's codebooks and
+// are not looked at.
+inline BandSet BandsCoded(const aacd_ics_info *ics, const uint8_t *group_end,
+                          const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
   // The bytes ForEachWindowBand can reach: group g's run of num_swb[w].
   const GroupBounds groups = Groups(ics, group_end);
   int used = 0;
@@ -73,11 +93,12 @@ inline bool AnyBandCode(const aacd_ics_info *ics, const uint8_t *group_end,
     }
   }
   if (used > kBandSlots) used = kBandSlots;
-  uint8_t any = 0;  // a byte, so that the loop runs in vector lanes
+  BandSet set = {{0, 0}};
   for (int i = 0; i < used; ++i) {
-    any |= static_cast<uint8_t>((cb[i] == code_a) | (cb[i] == code_b));
+    const uint64_t coded = (cb[i] == code_a) | (cb[i] == code_b);
+    set.word[i >> 6] |= coded << (i & 63);
   }
-  return any != 0;
+  return set;
 }
 
 // visit(band) for every band b < num_swb[w] of every window w, windows in
@@ -102,6 +123,38 @@ void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
         if (lo < 0) lo = 0;
         if (hi > lines) hi = lines;
         if (hi > lo) visit(Band{flat, sf, offset + lo, offset + hi});
+      }
+      offset += lines;
+    }
+  }
+}
+
+// ForEachWindowBand restricted to the bands whose byte index is in set:
+// the same bands in the same order, without visiting the others.
+template <typename Visit>
+void ForEachBandIn(const aacd_ics_info *ics, const uint8_t *group_end,
+                   const BandSet &set, Visit &&visit) {
+  const GroupBounds groups = Groups(ics, group_end);
+  int offset = 0;
+  for (int g = 0; g < groups.count; ++g) {
+    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
+      const int lines = ics->window_lines[w];
+      const int16_t *top = ics->swb_top[w];
+      if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
+      const int bands = ics->num_swb[w];
+      // The bands whose byte and scale factor indices stay below 128.
+      int limit = bands;
+      if (kBandSlots - g * bands < limit) limit = kBandSlots - g * bands;
+      if (kBandSlots - w * bands < limit) limit = kBandSlots - w * bands;
+      const int first = g * bands;
+      for (int p = NextInSet(set, first, first + limit); p < first + limit;
+           p = NextInSet(set, p + 1, first + limit)) {
+        const int b = p - first;
+        int lo = b == 0 ? 0 : top[b - 1];
+        int hi = top[b];
+        if (lo < 0) lo = 0;
+        if (hi > lines) hi = lines;
+        if (hi > lo) visit(Band{p, w * bands + b, offset + lo, offset + hi});
       }
       offset += lines;
     }

@@ -66,12 +66,12 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
                        const uint8_t *cb, const int16_t *scale_factors,
                        float *const *spectra) {
   if (channel < 0 || channel > 1) return;
-  if (!aacd::AnyBandCode(ics, group_end, cb, AACD_NOISE_HCB,
-                         AACD_SHARED_NOISE_HCB))
-    return;
+  const aacd::BandSet noise = aacd::BandsCoded(
+      ics, group_end, cb, AACD_NOISE_HCB, AACD_SHARED_NOISE_HCB);
+  if (noise.empty()) return;
   float *spectrum = spectra[channel];
   const NoiseBandFn noise_band = NoiseBandFor(state);
-  aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
+  aacd::ForEachBandIn(ics, group_end, noise, [&](const aacd::Band &band) {
     const uint8_t codebook = cb[band.flat];
     uint32_t *generator;
     if (codebook == AACD_NOISE_HCB) {

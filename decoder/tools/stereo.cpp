@@ -98,12 +98,12 @@ AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
   const aacd_channel_slot *slot = Slot(mc_info, channel);
   if (slot == nullptr || !(slot->is_cpe || slot->is_left)) return;
   if (slot->partner < 0 || slot->partner > 1) return;
-  if (!aacd::AnyBandCode(ics, group_end, cb, AACD_INTENSITY_HCB,
-                         AACD_INTENSITY_HCB2))
-    return;
+  const aacd::BandSet intensity = aacd::BandsCoded(
+      ics, group_end, cb, AACD_INTENSITY_HCB, AACD_INTENSITY_HCB2);
+  if (intensity.empty()) return;
   float *dst = spectra[channel];
   const float *src = spectra[slot->partner];
-  aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
+  aacd::ForEachBandIn(ics, group_end, intensity, [&](const aacd::Band &band) {
     const uint8_t codebook = cb[band.flat];
     if (codebook != AACD_INTENSITY_HCB && codebook != AACD_INTENSITY_HCB2) {
       return;
