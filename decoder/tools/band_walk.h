@@ -76,14 +76,10 @@ inline int NextInSet(const BandSet &set, int from, int stop) {
   return stop;
 }
 
-// The bands of the frame (the per-band bytes of its window groups) with
-// codebook code_a or code_b, found without a branch per band: most frames
-// have none, and where there are some, the walk visits only those.
-// Entries past the frame's bands may hold an earlier frame's codebooks and
-// are not looked at.
-inline BandSet BandsCoded(const aacd_ics_info *ics, const uint8_t *group_end,
-                          const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
-  // The bytes ForEachWindowBand can reach: group g's run of num_swb[w].
+// The number of per-band bytes a walk over the frame's bands can reach:
+// group g's run of num_swb[w].  Entries past them may hold an earlier
+// frame's values and are not looked at.
+inline int UsedBandBytes(const aacd_ics_info *ics, const uint8_t *group_end) {
   const GroupBounds groups = Groups(ics, group_end);
   int used = 0;
   for (int g = 0; g < groups.count; ++g) {
@@ -92,13 +88,28 @@ inline BandSet BandsCoded(const aacd_ics_info *ics, const uint8_t *group_end,
       if (end > used) used = end;
     }
   }
-  if (used > kBandSlots) used = kBandSlots;
+  return used > kBandSlots ? kBandSlots : used;
+}
+
+// The frame's bands whose byte satisfies in_set, found without a branch
+// per band: where only some bands need a tool, the walk visits only those.
+template <typename Predicate>
+BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
+                   const uint8_t *bytes, Predicate &&in_set) {
+  const int used = UsedBandBytes(ics, group_end);
   BandSet set = {{0, 0}};
   for (int i = 0; i < used; ++i) {
-    const uint64_t coded = (cb[i] == code_a) | (cb[i] == code_b);
-    set.word[i >> 6] |= coded << (i & 63);
+    const uint64_t bit = in_set(bytes[i]) ? 1u : 0u;
+    set.word[i >> 6] |= bit << (i & 63);
   }
   return set;
+}
+
+// The bands with codebook code_a or code_b (most frames have none).
+inline BandSet BandsCoded(const aacd_ics_info *ics, const uint8_t *group_end,
+                          const uint8_t *cb, uint8_t code_a, uint8_t code_b) {
+  return BandsWhere(ics, group_end, cb,
+                    [=](uint8_t c) { return (c == code_a) | (c == code_b); });
 }
 
 // visit(band) for every band b < num_swb[w] of every window w, windows in

@@ -73,10 +73,11 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
 AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
                         const uint8_t *ms_used, float *right_spectrum,
                         float *left_spectrum) {
+  const aacd::BandSet flagged = aacd::BandsWhere(
+      ics, group_end, ms_used, [](uint8_t flag) { return flag != 0; });
   int run_begin = 0;
   int run_end = 0;
-  aacd::ForEachWindowBand(ics, group_end, [&](const aacd::Band &band) {
-    if (!ms_used[band.flat]) return;
+  aacd::ForEachBandIn(ics, group_end, flagged, [&](const aacd::Band &band) {
     if (band.begin != run_end) {
       MidSideRun(left_spectrum + run_begin, right_spectrum + run_begin,
                  run_end - run_begin);
