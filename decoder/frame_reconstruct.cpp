@@ -9,6 +9,7 @@
 //
 // A channel whose slot is not present is not touched at all.
 #include "aacd_state.h"
+#include "tools/stereo.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ void MidSide(aacd_dec_state *state) {
     }
     aacd_map_mask(ics, state->group_end[c], state->ms_used[c],
                   state->sfb_cb[partner], state->ms_mask_present[c]);
-    aacd_synt(ics, state->group_end[c], state->ms_used[c],
-              state->spectrum[partner], state->spectrum[i]);
+    aacd::MidSide(state, ics, state->group_end[c], state->ms_used[c],
+                  state->spectrum[partner], state->spectrum[i]);
   }
 }
 

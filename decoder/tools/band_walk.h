@@ -76,6 +76,19 @@ inline int NextInSet(const BandSet &set, int from, int stop) {
   return stop;
 }
 
+// The first index from .. stop-1 that is not in the set, or stop.
+inline int NextNotInSet(const BandSet &set, int from, int stop) {
+  while (from < stop) {
+    const uint64_t bits = ~set.word[from >> 6] >> (from & 63);
+    if (bits != 0) {
+      const int p = from + __builtin_ctzll(bits);
+      return p < stop ? p : stop;
+    }
+    from = (from | 63) + 1;
+  }
+  return stop;
+}
+
 // The number of per-band bytes a walk over the frame's bands can reach:
 // group g's run of num_swb[w].  Entries past them may hold an earlier
 // frame's values and are not looked at.
@@ -166,6 +179,41 @@ void ForEachBandIn(const aacd_ics_info *ics, const uint8_t *group_end,
         if (lo < 0) lo = 0;
         if (hi > lines) hi = lines;
         if (hi > lo) visit(Band{p, w * bands + b, offset + lo, offset + hi});
+      }
+      offset += lines;
+    }
+  }
+}
+
+// visit(begin, end) for the lines of every run of consecutive bands of a
+// window whose byte index is in set, windows in order.  The band tops of a
+// window rise, so a run's lines are those of its bands; a run whose lines
+// come out empty is skipped.
+template <typename Visit>
+void ForEachRunIn(const aacd_ics_info *ics, const uint8_t *group_end,
+                  const BandSet &set, Visit &&visit) {
+  const GroupBounds groups = Groups(ics, group_end);
+  int offset = 0;
+  for (int g = 0; g < groups.count; ++g) {
+    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
+      const int lines = ics->window_lines[w];
+      const int16_t *top = ics->swb_top[w];
+      if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
+      const int bands = ics->num_swb[w];
+      int limit = bands;
+      if (kBandSlots - g * bands < limit) limit = kBandSlots - g * bands;
+      if (kBandSlots - w * bands < limit) limit = kBandSlots - w * bands;
+      const int first = g * bands;
+      const int stop = first + limit;
+      for (int p = NextInSet(set, first, stop); p < stop;
+           p = NextInSet(set, p, stop)) {
+        const int q = NextNotInSet(set, p, stop);
+        int lo = p == first ? 0 : top[p - first - 1];
+        int hi = top[q - first - 1];
+        if (lo < 0) lo = 0;
+        if (hi > lines) hi = lines;
+        if (hi > lo) visit(offset + lo, offset + hi);
+        p = q;
       }
       offset += lines;
     }

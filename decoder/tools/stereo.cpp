@@ -1,8 +1,11 @@
 // Joint stereo of a channel pair (ISO/IEC 13818-7): mid/side and intensity
 // stereo on the dequantised spectra, in single precision.
+#include "tools/stereo.h"
+
 #include <cmath>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
 #include "tables/gain_tables.h"
 #include "tools/band_walk.h"
 
@@ -22,14 +25,30 @@ float IntensityScale(int16_t is_position, uint8_t codebook) {
   return codebook == AACD_INTENSITY_HCB ? magnitude : -magnitude;
 }
 
-// l' = m + s, r' = m - s over count lines.
-void MidSideRun(float *__restrict left, float *__restrict right, int count) {
-  for (int k = 0; k < count; ++k) {
-    const float l = left[k];
-    const float r = right[k];
-    left[k] = r + l;
-    right[k] = l - r;
-  }
+// The M/S loop, compiled once for each code path.
+namespace portable {
+#include "tools/stereo_kernels.inc"
+}  // namespace portable
+
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "tools/stereo_kernels.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+// Mid/side to left/right in every flagged band with the given loop, one
+// call per run of flagged bands.
+template <typename Run>
+void MidSideBands(const aacd_ics_info *ics, const uint8_t *group_end,
+                  const uint8_t *ms_used, float *right_spectrum,
+                  float *left_spectrum, Run &&mid_side_run) {
+  const aacd::BandSet flagged = aacd::BandsWhere(
+      ics, group_end, ms_used, [](uint8_t flag) { return flag != 0; });
+  aacd::ForEachRunIn(ics, group_end, flagged, [&](int begin, int end) {
+    mid_side_run(left_spectrum + begin, right_spectrum + begin, end - begin);
+  });
 }
 
 }  // namespace
@@ -68,25 +87,26 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
 }
 
 // Mid/side to left/right in every band still flagged: l' = m + s,
-// r' = m - s, unscaled.  The walk visits the bands in line order, so
-// flagged bands that follow each other are done as one run.
+// r' = m - s, unscaled.
 AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
                         const uint8_t *ms_used, float *right_spectrum,
                         float *left_spectrum) {
-  const aacd::BandSet flagged = aacd::BandsWhere(
-      ics, group_end, ms_used, [](uint8_t flag) { return flag != 0; });
-  int run_begin = 0;
-  int run_end = 0;
-  aacd::ForEachBandIn(ics, group_end, flagged, [&](const aacd::Band &band) {
-    if (band.begin != run_end) {
-      MidSideRun(left_spectrum + run_begin, right_spectrum + run_begin,
-                 run_end - run_begin);
-      run_begin = band.begin;
-    }
-    run_end = band.end;
-  });
-  MidSideRun(left_spectrum + run_begin, right_spectrum + run_begin,
-             run_end - run_begin);
+  MidSideBands(ics, group_end, ms_used, right_spectrum, left_spectrum,
+               portable::MidSideRun);
+}
+
+void aacd::MidSide(const aacd_dec_state *state, const aacd_ics_info *ics,
+                   const uint8_t *group_end, const uint8_t *ms_used,
+                   float *right_spectrum, float *left_spectrum) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) {
+    MidSideBands(ics, group_end, ms_used, right_spectrum, left_spectrum,
+                 x86_v3::MidSideRun);
+    return;
+  }
+#endif
+  (void)state;
+  aacd_synt(ics, group_end, ms_used, right_spectrum, left_spectrum);
 }
 
 // Rebuilds the intensity bands of a pair channel from its partner's

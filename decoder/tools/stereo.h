@@ -1,0 +1,18 @@
+// Joint stereo entry points internal to the library.
+#ifndef AACD_TOOLS_STEREO_H
+#define AACD_TOOLS_STEREO_H
+
+#include <cstdint>
+
+#include "aacd_state.h"
+
+namespace aacd {
+
+// aacd_synt on the instance's code path (the same values on every path).
+void MidSide(const aacd_dec_state *state, const aacd_ics_info *ics,
+             const uint8_t *group_end, const uint8_t *ms_used,
+             float *right_spectrum, float *left_spectrum);
+
+}  // namespace aacd
+
+#endif  // AACD_TOOLS_STEREO_H
