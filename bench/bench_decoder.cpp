@@ -445,6 +445,9 @@ std::vector<QuantisedChannel> CaptureQuantised(const Stream &s) {
     reader->adts = 1;
     if (aacd_bitinput_getNextBlock(reader, st) != 0) break;
     aacd_decoder_setupParameters(st, st->mc_info.sampling_frequency_index);
+    // Long windows leave the lines of silent sections unwritten; from a
+    // cleared array they read as the 0 they stand for.
+    std::fill(aacd_work_quant(st), aacd_work_quant(st) + kFrameSamples, 0);
     aacd_dse_list dse{};
     if (aacd_dec_parse(st, &dse) <= 0) break;
     QuantisedChannel c;

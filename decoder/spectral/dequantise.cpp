@@ -1,5 +1,7 @@
 // Inverse quantisation and scaling of one channel's spectrum:
 // sign(q) |q|^(4/3) 2^((sf - 100) / 4) for the 1024 quantised values.
+#include "dequantise.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -139,6 +141,58 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
     }
   }
 }
+
+inline void ZeroLines(float *out, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, _mm256_setzero_ps());
+  for (; i < count; ++i) out[i] = 0.0f;
+}
+
+// Lines first .. end-1 from q with their gains, eight at a time; eight
+// silent lines (many even in coded sections) are stored at once.
+inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
+                            int32_t first, int32_t end, const SmallPowers &p) {
+  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
+  int32_t i = first;
+  for (; i + 8 <= end; i += 8) {
+    const __m256i x = load_lines(q + i);
+    if (_mm256_testz_si256(x, x)) {  // silent lines: +0.0 whatever the gain
+      _mm256_storeu_ps(out + i, _mm256_setzero_ps());
+      continue;
+    }
+    const __m256i magnitude =
+        dequantise_lanes(x, out + i, _mm256_loadu_ps(gain + i), p);
+    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
+      for (int32_t k = i; k < i + 8; ++k) {
+        DequantiseRun(q + k, out + k, 1, gain[k]);
+      }
+    }
+  }
+  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+}
+
+// DequantiseSpectrum for values defined only inside the runs: the lines
+// between them are stored as +0.0 without q being read.
+void DequantiseSpectrumRuns(const aacd_ics_info *ics,
+                            const int16_t *scale_factor, const int32_t *q,
+                            const aacd::CodedRuns &runs, float *spectrum) {
+  alignas(32) float gain[kFrameLines + kGainOverrun];
+  for_each_scaled_run(ics, scale_factor,
+                      [&](int32_t first, int32_t count, float g) {
+                        FillGain(gain + first, count, g);
+                      });
+  const float *table = aacd_const_iq_exp_tbl;
+  const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
+                          _mm256_loadu_ps(table + 16),
+                          _mm256_loadu_ps(table + 24)}};
+  int32_t line = 0;
+  ForEachRun(runs, [&](int32_t begin, int32_t end) {
+    ZeroLines(spectrum + line, begin - line);
+    DequantiseLines(q, gain, spectrum, begin, end, p);
+    line = end;
+  });
+  ZeroLines(spectrum + line, kFrameLines - line);
+}
 }  // namespace x86_v3
 AACD_END_X86_V3
 #endif
@@ -163,6 +217,32 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
   // All values in one run, then the scaling: the same products, and a
   // long run vectorises better than one per band.
   portable::DequantiseRun(q, spectrum, kFrameLines, 1.0f);
+  portable::for_each_scaled_run(ics, scale_factor,
+                                [&](int32_t first, int32_t count, float gain) {
+                                  float *x = spectrum + first;
+                                  for (int32_t i = 0; i < count; ++i)
+                                    x[i] *= gain;
+                                });
+}
+
+void aacd::DequantiseRuns(const aacd_dec_state *state, const aacd_ics_info *ics,
+                          const int32_t *q, const CodedRuns &runs,
+                          const int16_t *scale_factor, float *spectrum) {
+  if (!aacd_ics_layout_fits(ics)) return;
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) {
+    x86_v3::DequantiseSpectrumRuns(ics, scale_factor, q, runs, spectrum);
+    return;
+  }
+#endif
+  (void)state;
+  int32_t line = 0;
+  portable::ForEachRun(runs, [&](int32_t begin, int32_t end) {
+    for (int32_t i = line; i < begin; ++i) spectrum[i] = 0.0f;
+    portable::DequantiseRun(q + begin, spectrum + begin, end - begin, 1.0f);
+    line = end;
+  });
+  for (int32_t i = line; i < kFrameLines; ++i) spectrum[i] = 0.0f;
   portable::for_each_scaled_run(ics, scale_factor,
                                 [&](int32_t first, int32_t count, float gain) {
                                   float *x = spectrum + first;

@@ -12,6 +12,7 @@
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "dequantise.h"
 #include "huffman_decode.h"
 #include "ics_info.h"
 #include "tables/gain_tables.h"
@@ -266,13 +267,16 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // ------------------------------------------------------------------------
 // Spectral data
 
-// Long windows: decodes the sections in line order into q (1024 values);
-// silent, noise and intensity sections and the lines above the last band
-// are set to 0.
+// Long windows: decodes the sections in line order into q (1024 values).
+// Without a runs record, silent, noise and intensity sections and the
+// lines above the last band are set to 0; with one, they are left as they
+// are and the decoded lines are listed there instead.
 void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
-                        const SectionList &list, int32_t *q) {
+                        const SectionList &list, int32_t *q,
+                        aacd::CodedRuns *runs) {
   int32_t p = 0;
   int32_t band = 0;
+  if (runs != nullptr) runs->count = 0;
   for (int32_t s = 0; s < list.count; ++s) {
     const int32_t end = list.pairs[2 * s + 1];
     if (end <= band) continue;
@@ -282,14 +286,19 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t book = list.pairs[2 * s];
       if (aacd_huff::codes_spectral_values(book)) {
         aacd_huff::decode_spectral_lines(book, c, q + p, top - p);
-      } else {
+        if (runs != nullptr && runs->count < aacd::CodedRuns::kMax) {
+          runs->begin[runs->count] = static_cast<int16_t>(p);
+          runs->end[runs->count] = static_cast<int16_t>(top);
+          ++runs->count;
+        }
+      } else if (runs == nullptr) {
         aacd_intclr(q + p, top - p);
       }
       p = top;
     }
     band = end;
   }
-  aacd_intclr(q + p, kFrameLines - p);
+  if (runs == nullptr) aacd_intclr(q + p, kFrameLines - p);
 }
 
 // Eight short windows: the transmitted order within a group is band by
@@ -328,16 +337,18 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
 }
 
 // Decodes spectral_data() into the channel's quantised values, in window
-// order; returns them.
+// order; returns them.  With a runs record (long windows only), the lines
+// outside the runs are left undefined.
 const int32_t *read_spectral_data(aacd_dec_state *state,
                                   const aacd_ics_info *ics,
-                                  const SectionList &list) {
+                                  const SectionList &list,
+                                  aacd::CodedRuns *runs) {
   aacd_bitinput_ctx *r = state->bitinput;
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   int32_t *q;
   if (ics->is_long != 0) {
     q = aacd_work_quant(state);
-    read_long_spectrum(&cursor, ics, list, q);
+    read_long_spectrum(&cursor, ics, list, q, runs);
   } else {
     q = aacd_work_deinterleave(state);
     read_short_spectrum(&cursor, ics, list, q);
@@ -380,7 +391,15 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   // gain_control_data_present: AAC-LC has no gain control
   if (aacd_get_bit(r) != 0) return 0;
 
-  const int32_t *q = read_spectral_data(state, ics, sections);
+  if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
+    // Only the decoded lines are written and read: the others become +0.0
+    // in the spectrum directly.
+    aacd::CodedRuns runs;
+    const int32_t *q = read_spectral_data(state, ics, sections, &runs);
+    aacd::DequantiseRuns(state, ics, q, runs, scale_factor, spectrum);
+    return 1;
+  }
+  const int32_t *q = read_spectral_data(state, ics, sections, nullptr);
   if (state->pulse.pulse_data_present != 0) {
     // only long windows have pulses
     apply_pulses(state->pulse, ics, aacd_work_quant(state));

@@ -44,8 +44,7 @@ template <typename Run>
 void MidSideBands(const aacd_ics_info *ics, const uint8_t *group_end,
                   const uint8_t *ms_used, float *right_spectrum,
                   float *left_spectrum, Run &&mid_side_run) {
-  const aacd::BandSet flagged = aacd::BandsWhere(
-      ics, group_end, ms_used, [](uint8_t flag) { return flag != 0; });
+  const aacd::BandSet flagged = aacd::BandsFlagged(ics, group_end, ms_used);
   aacd::ForEachRunIn(ics, group_end, flagged, [&](int begin, int end) {
     mid_side_run(left_spectrum + begin, right_spectrum + begin, end - begin);
   });
