@@ -111,7 +111,7 @@ inline int UsedBandBytes(const aacd_ics_info *ics, const uint8_t *group_end) {
 // The frame's bands whose byte is code_a or code_b (kMatch), or whose byte
 // is not 0 (!kMatch), found without a branch per band: where only some
 // bands need a tool, the walk visits only those.  Sixteen bytes per step
-// where SSE2 or NEON compares them at once.
+// where SSE2 compares them at once.
 template <bool kMatch>
 BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
                    const uint8_t *bytes, uint8_t code_a, uint8_t code_b) {
