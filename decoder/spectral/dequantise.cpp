@@ -111,37 +111,6 @@ inline void FillGain(float *gain, int32_t count, float g) {
   }
 }
 
-// The gains line by line, then the frame eight lines at a time, with
-// silent lines (most of a spectrum) stored as +0.0 at once.  The rare
-// eight lines with a magnitude of 128 or more are redone by DequantiseRun.
-void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
-                        const int32_t *q, float *spectrum) {
-  alignas(32) float gain[kFrameLines + kGainOverrun];
-  for_each_scaled_run(ics, scale_factor,
-                      [&](int32_t first, int32_t count, float g) {
-                        FillGain(gain + first, count, g);
-                      });
-  const float *table = aacd_const_iq_exp_tbl;
-  const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
-                          _mm256_loadu_ps(table + 16),
-                          _mm256_loadu_ps(table + 24)}};
-  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
-  for (int32_t i = 0; i < kFrameLines; i += 8) {
-    const __m256i x = load_lines(q + i);
-    if (_mm256_testz_si256(x, x)) {
-      _mm256_storeu_ps(spectrum + i, _mm256_setzero_ps());
-      continue;
-    }
-    const __m256i magnitude =
-        dequantise_lanes(x, spectrum + i, _mm256_loadu_ps(gain + i), p);
-    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
-      for (int32_t k = i; k < i + 8; ++k) {
-        DequantiseRun(q + k, spectrum + k, 1, gain[k]);
-      }
-    }
-  }
-}
-
 inline void ZeroLines(float *out, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, _mm256_setzero_ps());
@@ -149,14 +118,16 @@ inline void ZeroLines(float *out, int32_t count) {
 }
 
 // Lines first .. end-1 from q with their gains, eight at a time; eight
-// silent lines (many even in coded sections) are stored at once.
+// silent lines (most of a spectrum, many even in coded sections) are
+// stored as +0.0 at once, and the rare eight lines with a magnitude of
+// 128 or more are redone by DequantiseRun.
 inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
                             int32_t first, int32_t end, const SmallPowers &p) {
   const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
   int32_t i = first;
   for (; i + 8 <= end; i += 8) {
     const __m256i x = load_lines(q + i);
-    if (_mm256_testz_si256(x, x)) {  // silent lines: +0.0 whatever the gain
+    if (_mm256_testz_si256(x, x)) {
       _mm256_storeu_ps(out + i, _mm256_setzero_ps());
       continue;
     }
@@ -171,11 +142,10 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
 }
 
-// DequantiseSpectrum for values defined only inside the runs: the lines
-// between them are stored as +0.0 without q being read.
-void DequantiseSpectrumRuns(const aacd_ics_info *ics,
-                            const int16_t *scale_factor, const int32_t *q,
-                            const aacd::CodedRuns &runs, float *spectrum) {
+// The line gains of the frame and the table rows, then visit(gain, rows).
+template <typename Visit>
+void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
+               Visit &&visit) {
   alignas(32) float gain[kFrameLines + kGainOverrun];
   for_each_scaled_run(ics, scale_factor,
                       [&](int32_t first, int32_t count, float g) {
@@ -185,13 +155,30 @@ void DequantiseSpectrumRuns(const aacd_ics_info *ics,
   const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
                           _mm256_loadu_ps(table + 16),
                           _mm256_loadu_ps(table + 24)}};
-  int32_t line = 0;
-  ForEachRun(runs, [&](int32_t begin, int32_t end) {
-    ZeroLines(spectrum + line, begin - line);
-    DequantiseLines(q, gain, spectrum, begin, end, p);
-    line = end;
+  visit(gain, p);
+}
+
+void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
+                        const int32_t *q, float *spectrum) {
+  WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
+    DequantiseLines(q, gain, spectrum, 0, kFrameLines, p);
   });
-  ZeroLines(spectrum + line, kFrameLines - line);
+}
+
+// DequantiseSpectrum for values defined only inside the runs: the lines
+// between them are stored as +0.0 without q being read.
+void DequantiseSpectrumRuns(const aacd_ics_info *ics,
+                            const int16_t *scale_factor, const int32_t *q,
+                            const aacd::CodedRuns &runs, float *spectrum) {
+  WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
+    int32_t line = 0;
+    ForEachRun(runs, [&](int32_t begin, int32_t end) {
+      ZeroLines(spectrum + line, begin - line);
+      DequantiseLines(q, gain, spectrum, begin, end, p);
+      line = end;
+    });
+    ZeroLines(spectrum + line, kFrameLines - line);
+  });
 }
 }  // namespace x86_v3
 AACD_END_X86_V3

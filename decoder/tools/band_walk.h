@@ -152,11 +152,27 @@ inline BandSet BandsFlagged(const aacd_ics_info *ics, const uint8_t *group_end,
   return BandsWhere<false>(ics, group_end, flags, 0, 0);
 }
 
-// visit(band) for every band b < num_swb[w] of every window w, windows in
-// order, with the band's byte index taken from the window's group.
+// One window of the walk: its lines start at `offset` of the frame; its
+// bands b < `limit` have byte index first + b (first = g * bands for its
+// group g) and scale factor index w * bands + b, both below 128.
+struct WindowBands {
+  int offset;
+  int lines;
+  const int16_t *top;
+  int bands;
+  int first;
+  int limit;
+  int w;
+  // The lines of band b, clipped to the window; empty when hi <= lo.
+  int lo(int b) const { return b == 0 || top[b - 1] < 0 ? 0 : top[b - 1]; }
+  int hi(int b) const { return top[b] > lines ? lines : top[b]; }
+};
+
+// visit(window) for every window, in order, bounded by the frame and the
+// per-band arrays whatever the layout holds.
 template <typename Visit>
-void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
-                       Visit &&visit) {
+void ForEachWindow(const aacd_ics_info *ics, const uint8_t *group_end,
+                   Visit &&visit) {
   const GroupBounds groups = Groups(ics, group_end);
   int offset = 0;
   for (int g = 0; g < groups.count; ++g) {
@@ -165,19 +181,30 @@ void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
       const int16_t *top = ics->swb_top[w];
       if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
       const int bands = ics->num_swb[w];
-      for (int b = 0; b < bands; ++b) {
-        const int flat = g * bands + b;
-        const int sf = w * bands + b;
-        if (flat >= kBandSlots || sf >= kBandSlots) break;
-        int lo = b == 0 ? 0 : top[b - 1];
-        int hi = top[b];
-        if (lo < 0) lo = 0;
-        if (hi > lines) hi = lines;
-        if (hi > lo) visit(Band{flat, sf, offset + lo, offset + hi});
-      }
+      int limit = bands;
+      if (kBandSlots - g * bands < limit) limit = kBandSlots - g * bands;
+      if (kBandSlots - w * bands < limit) limit = kBandSlots - w * bands;
+      visit(WindowBands{offset, lines, top, bands, g * bands, limit, w});
       offset += lines;
     }
   }
+}
+
+// visit(band) for every band b < num_swb[w] of every window w, windows in
+// order, with the band's byte index taken from the window's group.
+template <typename Visit>
+void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
+                       Visit &&visit) {
+  ForEachWindow(ics, group_end, [&](const WindowBands &win) {
+    for (int b = 0; b < win.limit; ++b) {
+      const int lo = win.lo(b);
+      const int hi = win.hi(b);
+      if (hi > lo) {
+        visit(Band{win.first + b, win.w * win.bands + b, win.offset + lo,
+                   win.offset + hi});
+      }
+    }
+  });
 }
 
 // ForEachWindowBand restricted to the bands whose byte index is in set:
@@ -185,31 +212,18 @@ void ForEachWindowBand(const aacd_ics_info *ics, const uint8_t *group_end,
 template <typename Visit>
 void ForEachBandIn(const aacd_ics_info *ics, const uint8_t *group_end,
                    const BandSet &set, Visit &&visit) {
-  const GroupBounds groups = Groups(ics, group_end);
-  int offset = 0;
-  for (int g = 0; g < groups.count; ++g) {
-    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
-      const int lines = ics->window_lines[w];
-      const int16_t *top = ics->swb_top[w];
-      if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
-      const int bands = ics->num_swb[w];
-      // The bands whose byte and scale factor indices stay below 128.
-      int limit = bands;
-      if (kBandSlots - g * bands < limit) limit = kBandSlots - g * bands;
-      if (kBandSlots - w * bands < limit) limit = kBandSlots - w * bands;
-      const int first = g * bands;
-      for (int p = NextInSet(set, first, first + limit); p < first + limit;
-           p = NextInSet(set, p + 1, first + limit)) {
-        const int b = p - first;
-        int lo = b == 0 ? 0 : top[b - 1];
-        int hi = top[b];
-        if (lo < 0) lo = 0;
-        if (hi > lines) hi = lines;
-        if (hi > lo) visit(Band{p, w * bands + b, offset + lo, offset + hi});
+  ForEachWindow(ics, group_end, [&](const WindowBands &win) {
+    const int stop = win.first + win.limit;
+    for (int p = NextInSet(set, win.first, stop); p < stop;
+         p = NextInSet(set, p + 1, stop)) {
+      const int b = p - win.first;
+      const int lo = win.lo(b);
+      const int hi = win.hi(b);
+      if (hi > lo) {
+        visit(Band{p, win.w * win.bands + b, win.offset + lo, win.offset + hi});
       }
-      offset += lines;
     }
-  }
+  });
 }
 
 // visit(begin, end) for the lines of every run of consecutive bands of a
@@ -219,32 +233,16 @@ void ForEachBandIn(const aacd_ics_info *ics, const uint8_t *group_end,
 template <typename Visit>
 void ForEachRunIn(const aacd_ics_info *ics, const uint8_t *group_end,
                   const BandSet &set, Visit &&visit) {
-  const GroupBounds groups = Groups(ics, group_end);
-  int offset = 0;
-  for (int g = 0; g < groups.count; ++g) {
-    for (int w = groups.first[g]; w < groups.end[g]; ++w) {
-      const int lines = ics->window_lines[w];
-      const int16_t *top = ics->swb_top[w];
-      if (lines <= 0 || offset + lines > kFrameLines || top == nullptr) return;
-      const int bands = ics->num_swb[w];
-      int limit = bands;
-      if (kBandSlots - g * bands < limit) limit = kBandSlots - g * bands;
-      if (kBandSlots - w * bands < limit) limit = kBandSlots - w * bands;
-      const int first = g * bands;
-      const int stop = first + limit;
-      for (int p = NextInSet(set, first, stop); p < stop;
-           p = NextInSet(set, p, stop)) {
-        const int q = NextNotInSet(set, p, stop);
-        int lo = p == first ? 0 : top[p - first - 1];
-        int hi = top[q - first - 1];
-        if (lo < 0) lo = 0;
-        if (hi > lines) hi = lines;
-        if (hi > lo) visit(offset + lo, offset + hi);
-        p = q;
-      }
-      offset += lines;
+  ForEachWindow(ics, group_end, [&](const WindowBands &win) {
+    const int stop = win.first + win.limit;
+    for (int p = NextInSet(set, win.first, stop); p < stop;) {
+      const int q = NextNotInSet(set, p, stop);
+      const int lo = win.lo(p - win.first);
+      const int hi = win.hi(q - 1 - win.first);
+      if (hi > lo) visit(win.offset + lo, win.offset + hi);
+      p = NextInSet(set, q, stop);
     }
-  }
+  });
 }
 
 }  // namespace aacd
