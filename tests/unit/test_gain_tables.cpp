@@ -31,8 +31,8 @@ TEST(PowerTable, LargeMagnitudesArePowRoundedToSingle) {
   for (uint32_t q = kAacdLargePowerFirst; q < kAacdLargePowerEnd; ++q) {
     const float power = static_cast<float>(
         std::pow(static_cast<double>(q), 1.3333333333333333));
-    ASSERT_TRUE(SameBits(
-        aacd_const_iq_large_powers[q - kAacdLargePowerFirst], power))
+    ASSERT_TRUE(
+        SameBits(aacd_const_iq_large_powers[q - kAacdLargePowerFirst], power))
         << q << "^(4/3)";
   }
 }
