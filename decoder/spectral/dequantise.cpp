@@ -169,7 +169,7 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
 // between them are stored as +0.0 without q being read.
 void DequantiseSpectrumRuns(const aacd_ics_info *ics,
                             const int16_t *scale_factor, const int32_t *q,
-                            const aacd::CodedRuns &runs, float *spectrum) {
+                            const aacd_coded_runs &runs, float *spectrum) {
   WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
     int32_t line = 0;
     ForEachRun(runs, [&](int32_t begin, int32_t end) {
@@ -212,19 +212,21 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
                                 });
 }
 
-void aacd::DequantiseRuns(const aacd_dec_state *state, const aacd_ics_info *ics,
-                          const int32_t *q, const CodedRuns &runs,
-                          const int16_t *scale_factor, float *spectrum) {
-  if (!aacd_ics_layout_fits(ics)) return;
+AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
+                                   const aacd_ics_info *ics, const int32_t *q,
+                                   const aacd_coded_runs *runs,
+                                   const int16_t *scale_factor,
+                                   float *spectrum) {
+  if (!aacd_ics_layout_fits(ics) || runs == nullptr) return;
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {
-    x86_v3::DequantiseSpectrumRuns(ics, scale_factor, q, runs, spectrum);
+    x86_v3::DequantiseSpectrumRuns(ics, scale_factor, q, *runs, spectrum);
     return;
   }
 #endif
   (void)state;
   int32_t line = 0;
-  portable::ForEachRun(runs, [&](int32_t begin, int32_t end) {
+  portable::ForEachRun(*runs, [&](int32_t begin, int32_t end) {
     for (int32_t i = line; i < begin; ++i) spectrum[i] = 0.0f;
     portable::DequantiseRun(q + begin, spectrum + begin, end - begin, 1.0f);
     line = end;

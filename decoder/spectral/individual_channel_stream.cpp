@@ -273,7 +273,7 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // are and the decoded lines are listed there instead.
 void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q,
-                        aacd::CodedRuns *runs) {
+                        aacd_coded_runs *runs) {
   int32_t p = 0;
   int32_t band = 0;
   if (runs != nullptr) runs->count = 0;
@@ -286,7 +286,7 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t book = list.pairs[2 * s];
       if (aacd_huff::codes_spectral_values(book)) {
         aacd_huff::decode_spectral_lines(book, c, q + p, top - p);
-        if (runs != nullptr && runs->count < aacd::CodedRuns::kMax) {
+        if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
           runs->begin[runs->count] = static_cast<int16_t>(p);
           runs->end[runs->count] = static_cast<int16_t>(top);
           ++runs->count;
@@ -342,7 +342,7 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
 const int32_t *read_spectral_data(aacd_dec_state *state,
                                   const aacd_ics_info *ics,
                                   const SectionList &list,
-                                  aacd::CodedRuns *runs) {
+                                  aacd_coded_runs *runs) {
   aacd_bitinput_ctx *r = state->bitinput;
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   int32_t *q;
@@ -394,9 +394,9 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
     // Only the decoded lines are written and read: the others become +0.0
     // in the spectrum directly.
-    aacd::CodedRuns runs;
+    aacd_coded_runs runs;
     const int32_t *q = read_spectral_data(state, ics, sections, &runs);
-    aacd::DequantiseRuns(state, ics, q, runs, scale_factor, spectrum);
+    aacd_dequantise_runs(state, ics, q, &runs, scale_factor, spectrum);
     return 1;
   }
   const int32_t *q = read_spectral_data(state, ics, sections, nullptr);

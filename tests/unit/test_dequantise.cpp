@@ -1,6 +1,7 @@
-// Inverse quantisation and scaling (aacd_dequantise) on every code path of
-// the processor: each line is sign(q) |q|^(4/3) (the table below 128, pow in
-// double precision rounded to single above) times its band's gain
+// Inverse quantisation and scaling (aacd_dequantise, and aacd_dequantise_runs
+// for long windows whose values are defined only in decoded runs) on every
+// code path of the processor: each line is sign(q) |q|^(4/3) (the table below
+// 128, pow in double precision rounded to single above) times its band's gain
 // 2^((sf - 100)/4) (the table for 100..227, 0 for a scale factor of 0, pow
 // otherwise), bit for bit, for long and eight short windows, with small and
 // large magnitudes in every position of the vector lanes.
@@ -11,10 +12,12 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
+#include "spectral/dequantise.h"
 #include "spectral/ics_info.h"
 
 namespace {
@@ -126,6 +129,86 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"short_44100", 4, AACD_EIGHT_SHORT_SEQUENCE},
                       Layout{"long_8000", 11, AACD_LONG_START_SEQUENCE},
                       Layout{"short_96000", 0, AACD_EIGHT_SHORT_SEQUENCE}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Runs of decoded lines, as [begin, end) pairs.
+struct RunLayout {
+  const char *name;
+  std::vector<std::pair<int16_t, int16_t>> runs;
+};
+
+// The lines the runs define, as aacd_dequantise_runs keeps them: each run
+// inside the frame and after the one before it.
+std::vector<bool> Defined(const RunLayout &layout) {
+  std::vector<bool> defined(1024, false);
+  int line = 0;
+  for (const auto &run : layout.runs) {
+    const int begin = run.first > line ? run.first : line;
+    const int end = run.second < 1024 ? run.second : 1024;
+    if (end <= begin) continue;
+    for (int i = begin; i < end; ++i) defined[i] = true;
+    line = end;
+  }
+  return defined;
+}
+
+class DequantiseRuns : public ::testing::TestWithParam<RunLayout> {};
+
+// Lines outside the runs hold values that must not be read: the result is
+// that of aacd_dequantise with those lines 0, bit for bit, on every path.
+TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
+  auto state = std::make_unique<aacd_dec_state>();
+  std::memset(state.get(), 0, sizeof(aacd_dec_state));
+  state->templates_sfi = -1;
+  aacd_decoder_setupParameters(state.get(), 4);
+  const aacd_ics_info ics = *state->ics_template[AACD_ONLY_LONG_SEQUENCE];
+
+  aacd_coded_runs runs{};
+  for (const auto &run : GetParam().runs) {
+    runs.begin[runs.count] = run.first;
+    runs.end[runs.count] = run.second;
+    ++runs.count;
+  }
+  const std::vector<bool> defined = Defined(GetParam());
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int32_t> scale(90, 200);
+  std::vector<int16_t> sf(128);
+  for (int16_t &v : sf) v = static_cast<int16_t>(scale(random));
+  std::vector<int32_t> q = Quantised(Values::kExtreme, 21);
+  std::vector<int32_t> zeroed = q;
+  for (int i = 0; i < 1024; ++i) {
+    if (defined[i]) continue;
+    q[i] = i % 2 != 0 ? INT32_MIN : 100000;  // never to be read
+    zeroed[i] = 0;
+  }
+
+  std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
+  if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
+  for (uint32_t path : paths) {
+    state->cpu_path = path;
+    std::vector<float> expected(1024, -1.0f);
+    std::vector<float> spectrum(1024, -1.0f);
+    aacd_dequantise(state.get(), &ics, zeroed.data(), sf.data(),
+                    expected.data());
+    aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
+                         spectrum.data());
+    for (int i = 0; i < 1024; ++i) {
+      ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
+          << "line " << i << ": " << spectrum[i] << " instead of "
+          << expected[i] << " on path 0x" << std::hex << path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DequantiseRuns,
+    ::testing::Values(
+        RunLayout{"none", {}}, RunLayout{"whole_frame", {{0, 1024}}},
+        RunLayout{"bands_of_four", {{0, 4}, {8, 12}, {20, 44}, {100, 104}}},
+        RunLayout{"odd_edges", {{1, 7}, {9, 18}, {25, 26}, {1017, 1023}}},
+        RunLayout{"adjacent", {{0, 96}, {96, 200}, {200, 640}}},
+        RunLayout{"overlapping_and_past_the_end",
+                  {{0, 40}, {32, 64}, {60, 50}, {1000, 2000}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
