@@ -21,6 +21,7 @@
 #include "../../tools/adts_framer.h"
 #include "aaclc.h"
 #include "bitwriter.h"
+#include "test_files.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ const std::string kSpeech = std::string(AACDEC_SAMPLES) + "/speech.aac";
 const std::string kStereo = std::string(AACDEC_SAMPLES) + "/stereo.aac";
 const std::string kSurround = std::string(AACDEC_TEST_DATA) + "/surround51.aac";
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::ReadFile;
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

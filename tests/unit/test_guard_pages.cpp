@@ -20,6 +20,7 @@
 #include "../../fuzz/guard_harness.h"
 #include "aaclc.h"
 #include "adts_split.h"
+#include "test_files.h"
 
 namespace {
 
@@ -34,38 +35,8 @@ using Side = GuardedMemory::Side;
 const std::string kStreams = AACLC_TEST_STREAMS;
 const std::string kFuzz = kStreams + "/../../fuzz";
 
-std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  std::fclose(f);
-  return bytes;
-}
-
-// Files of a directory (none when it does not exist), sorted, with an
-// optional suffix.
-std::vector<std::string> ListFiles(const std::string &dir,
-                                   const std::string &suffix = "") {
-  std::vector<std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) return files;
-  while (const dirent *e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name[0] == '.') continue;
-    if (name.size() < suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-      continue;
-    files.push_back(dir + "/" + name);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testfiles::ListFiles;
+using testfiles::ReadFile;
 
 const char *SideName(Side side) {
   return side == Side::kTrailing ? "trailing" : "leading";

@@ -22,6 +22,7 @@
 
 #include "aaclc.h"
 #include "khronos_client.h"
+#include "test_files.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ constexpr OMX_U32 kIn = 0;
 constexpr OMX_U32 kOut = 1;
 constexpr const char* kDecoder = "OMX.CORVANE.AUDIO.DECODER.AACLC";
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
 // ---- the stream and the library's PCM for it ----
 

@@ -20,23 +20,13 @@
 #include "aacd_state.h"
 #include "adts_split.h"
 #include "cpu_path.h"
+#include "test_files.h"
 
 namespace {
 
 constexpr uint32_t kFrame = AACD_FRAME_LENGTH;
 
-std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  std::fclose(f);
-  return bytes;
-}
+using testfiles::ReadFile;
 
 // FNV-1a, 64 bits.
 class Fnv1a {

@@ -23,6 +23,7 @@
 #include "../../fuzz/decode_harness.h"
 #include "aaclc.h"
 #include "adts_split.h"
+#include "test_files.h"
 
 namespace {
 
@@ -39,30 +40,8 @@ constexpr uint32_t kRateOfIndex[16] = {96000, 88200, 64000, 48000, 44100, 32000,
                                        24000, 22050, 16000, 12000, 11025, 8000,
                                        7350,  0,     0,     0};
 
-Bytes ReadFile(const std::string &path) {
-  Bytes bytes;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  std::fclose(f);
-  return bytes;
-}
-
-std::vector<std::string> ListFiles(const std::string &dir) {
-  std::vector<std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) return files;
-  while (const dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.') files.push_back(dir + "/" + e->d_name);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testfiles::ListFiles;
+using testfiles::ReadFile;
 
 // One decode call's input.
 struct Unit {

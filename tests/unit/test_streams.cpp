@@ -29,6 +29,7 @@
 
 #include "aaclc.h"
 #include "adts_split.h"
+#include "test_files.h"
 
 namespace {
 
@@ -38,18 +39,7 @@ std::string StreamPath(const std::string &file) {
   return std::string(AACLC_TEST_STREAMS) + "/" + file;
 }
 
-std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  std::fclose(f);
-  return bytes;
-}
+using testfiles::ReadFile;
 
 // 16-bit PCM read from a FLAC reference, interleaved.
 struct Pcm {
