@@ -184,6 +184,17 @@ void DequantiseSpectrumRuns(const aacd_ics_info *ics,
 AACD_END_X86_V3
 #endif
 
+// The portable path's second pass: every line times its band's gain.
+void ScaleBands(const aacd_ics_info *ics, const int16_t *scale_factor,
+                float *spectrum) {
+  portable::for_each_scaled_run(ics, scale_factor,
+                                [&](int32_t first, int32_t count, float gain) {
+                                  float *x = spectrum + first;
+                                  for (int32_t i = 0; i < count; ++i)
+                                    x[i] *= gain;
+                                });
+}
+
 }  // namespace
 
 // Every band of every window is scaled, also those above max_sfb (their
@@ -204,12 +215,7 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
   // All values in one run, then the scaling: the same products, and a
   // long run vectorises better than one per band.
   portable::DequantiseRun(q, spectrum, kFrameLines, 1.0f);
-  portable::for_each_scaled_run(ics, scale_factor,
-                                [&](int32_t first, int32_t count, float gain) {
-                                  float *x = spectrum + first;
-                                  for (int32_t i = 0; i < count; ++i)
-                                    x[i] *= gain;
-                                });
+  ScaleBands(ics, scale_factor, spectrum);
 }
 
 AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
@@ -232,10 +238,5 @@ AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
     line = end;
   });
   for (int32_t i = line; i < kFrameLines; ++i) spectrum[i] = 0.0f;
-  portable::for_each_scaled_run(ics, scale_factor,
-                                [&](int32_t first, int32_t count, float gain) {
-                                  float *x = spectrum + first;
-                                  for (int32_t i = 0; i < count; ++i)
-                                    x[i] *= gain;
-                                });
+  ScaleBands(ics, scale_factor, spectrum);
 }

@@ -72,15 +72,11 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
   float *spectrum = spectra[channel];
   const NoiseBandFn noise_band = NoiseBandFor(state);
   aacd::ForEachBandIn(ics, group_end, noise, [&](const aacd::Band &band) {
-    const uint8_t codebook = cb[band.flat];
-    uint32_t *generator;
-    if (codebook == AACD_NOISE_HCB) {
-      state->noise_band_seed[band.flat] = state->noise_seed;
+    // The set holds noise bands only: NOISE_HCB or SHARED_NOISE_HCB.
+    uint32_t *generator = &state->noise_band_seed[band.flat];
+    if (cb[band.flat] == AACD_NOISE_HCB) {
+      *generator = state->noise_seed;
       generator = &state->noise_seed;
-    } else if (codebook == AACD_SHARED_NOISE_HCB) {
-      generator = &state->noise_band_seed[band.flat];
-    } else {
-      return;
     }
     noise_band(spectrum + band.begin, band.end - band.begin, generator,
                NoiseGain(scale_factors[band.sf]));

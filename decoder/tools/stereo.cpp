@@ -124,11 +124,8 @@ AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
   float *dst = spectra[channel];
   const float *src = spectra[slot->partner];
   aacd::ForEachBandIn(ics, group_end, intensity, [&](const aacd::Band &band) {
-    const uint8_t codebook = cb[band.flat];
-    if (codebook != AACD_INTENSITY_HCB && codebook != AACD_INTENSITY_HCB2) {
-      return;
-    }
-    const float scale = IntensityScale(scale_factors[band.sf], codebook);
+    // The set holds intensity bands only.
+    const float scale = IntensityScale(scale_factors[band.sf], cb[band.flat]);
     for (int k = band.begin; k < band.end; ++k) dst[k] = src[k] * scale;
   });
 }
