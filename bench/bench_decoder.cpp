@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Benchmarks of libaaclc.
 //
 //   Decode/<stream>     one aacd_Decode call (one frame) per iteration,

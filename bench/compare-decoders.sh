@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Times aacdec against ffmpeg and faad on whole files: 10 minutes of stereo
 # 44.1 kHz at 128 kb/s and of mono 44.1 kHz at 64 kb/s, made with ffmpeg's
 # AAC encoder, each decoded to 16-bit PCM into /dev/null:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Makes the ADTS streams the benchmarks decode, with ffmpeg's AAC encoder
 # from synthetic sources.
 #

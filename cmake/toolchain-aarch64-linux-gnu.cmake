@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Cross build for 64-bit Arm Linux with Debian's cross compiler
 # (g++-aarch64-linux-gnu).  Target libraries come from Debian's arm64
 # multiarch packages (libgtest-dev:arm64, libsndfile1-dev:arm64 in

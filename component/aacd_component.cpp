@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Registration of the AAC-LC decoder with the media-component framework,
 // the default port parameters and the library's memory.
 #include "aacd_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_aacd: the OpenMAX IL AAC-LC audio decoder component around
 // libaaclc, running inside the Vela media-component framework.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Logging of the component: every message carries the function name and
 // the source line; trace entries on handler entry have an empty message.
 #ifndef VELA_MC_AACD_LOG_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The input port's AAC parameters and the output port's PCM parameters as
 // clients read and set them (OMX_IndexParamAudioAac, OMX_IndexParamAudioPcm).
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Buffer processing: one AAC frame per step from the input buffer into the
 // library, checks of its result, PCM hand-over to the framework, release of
 // finished buffers and output format changes; flushes of the ports.

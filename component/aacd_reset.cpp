@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Setup of the decoding path, (re)initialisation of the library and the
 // codec configuration (AudioSpecificConfig) of raw and MP4 streams.
 #include <array>

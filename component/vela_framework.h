@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * Vela media-component framework: the operations an audio decoder component
  * calls and the records it shares with the framework.

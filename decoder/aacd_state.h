@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * Internal records of libaaclc: the decoder state that lives in the caller's
  * instance memory, the fixed places of the scratch areas in the work memory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * libaaclc - MPEG-2/MPEG-4 AAC Low Complexity decoder.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Detection of the processor's code path (cpu_path.h).
 #include "cpu_path.h"
 

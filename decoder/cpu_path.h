@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The processor's code path for the arithmetic kernels, chosen once when an
 // instance is initialised and kept in its state: the portable code, or, on
 // x86-64 processors with AVX2 and FMA, a second build of the same kernels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The decode call: validates the caller's records, reads the transport
 // header (or takes the raw-mode rate), runs the frame parser and the
 // reconstruction, converts the time samples into the caller's two planar PCM

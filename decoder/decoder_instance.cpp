@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Decoder instance: memory sizing, initialisation, version and error factor,
 // the argument and memory helpers every stage uses, and the set-up of a
 // freshly zeroed decoder state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The raw_data_block loop: reads syntactic elements until END (or until the
 // input runs out), hands channel elements, program configuration elements
 // and dynamic range information to their parsers, delivers data stream

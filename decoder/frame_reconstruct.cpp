@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Frame reconstruction: turns the parsed spectra and side information of a
 // frame into time samples.  The tools run in a fixed order over the two
 // output channels:

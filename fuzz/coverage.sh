@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Source coverage reached by the fuzz corpora: builds each target as a
 # replay program with clang's source-based coverage (in
 # build-fuzz/coverage), runs it once over every input of its corpus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Drives libaaclc the way a careful caller does and checks every promise of
 // the interface on every call: the result codes and error factors, that a
 // failed call writes neither PCM nor stream information nor byte count, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target: ADTS decoding.  The first bytes choose the decoder's
 // configuration, the rest is fed frame after frame (decode_harness.h).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target: aacdec's ADTS framing and resynchronisation.
 //
 // Input: c0 chooses the sizes of the reads the byte source answers (from

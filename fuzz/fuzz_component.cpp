@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target: the OpenMAX IL component inside the media-component
 // framework (libvela_mc_cmn, libvela_mc_acmn, libvela_utility), driven the
 // way a client drives it through the OMX_COMPONENTTYPE entry points: port

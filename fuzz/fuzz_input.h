@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading a fuzz input: a few leading bytes choose the configuration, the
 // rest is the stream.  Reads past the end give zeros, so every input, even
 // an empty one, is a valid configuration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target: raw data blocks with caller sampling rates.  The first
 // bytes choose the configuration and the rate, the rest are length-prefixed
 // units (decode_harness.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Guard-page memory for the decode harness: every block lies flush against
 // a page that is mapped without any access, so that the first byte read or
 // written outside the block faults at once, with or without a sanitizer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Builds the seed corpora of the fuzz targets from the test streams.
 
     fuzz/make_corpus.py [tests/streams] [fuzz/corpus]

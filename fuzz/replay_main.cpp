@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs a fuzz target once on each file named on the command line (or on
 // every file of a named directory), for builds without libFuzzer: the
 // committed corpora and regression inputs replay under any compiler's

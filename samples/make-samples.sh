@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Recreates the sample streams with ffmpeg's AAC encoder (ADTS, AAC LC).
 #   speech.aac  mono 48 kHz, the ALSA "Front Center" speech clip padded with
 #               1.5 s of silence, 64 kbit/s

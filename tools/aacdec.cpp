@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // aacdec: decodes an AAC-LC stream in ADTS frames into WAV, FLAC, AIFF or
 // raw PCM with libaaclc.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "aacdec_options.h"
 
 #include <strings.h>

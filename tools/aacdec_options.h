@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Command line of aacdec.
 #ifndef AACDEC_OPTIONS_H
 #define AACDEC_OPTIONS_H

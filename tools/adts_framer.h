@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS framing for aacdec: finds frames in a byte stream read through a
 // fixed buffer, hands them out one at a time and resynchronises after a frame
 // that the decoder could not use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One libaaclc instance as aacdec uses it: owns the instance, work and PCM
 // memory, decodes one ADTS frame per call and explains failures in words.
 #ifndef AACDEC_FRAME_DECODER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Files that appear only when complete: written under a temporary name next
 // to the target and renamed over it at the end, so that a failed or
 // interrupted run leaves no partial file behind.  A target that exists and

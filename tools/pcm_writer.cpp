@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "pcm_writer.h"
 
 #include <sndfile.h>

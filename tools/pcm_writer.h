@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PCM output of aacdec: WAV (RF64 when it outgrows 4 GB), FLAC and AIFF
 // through libsndfile, and raw interleaved little-endian PCM; to a file that
 // appears only when complete, or to standard output.

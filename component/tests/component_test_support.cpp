@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared pieces of the component's handler tests (see the header).
 #include "component_test_support.h"
 

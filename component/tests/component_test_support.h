@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared pieces of the component's handler tests: streams, reference PCM
 // from the library, a fixture holding one registered instance, and a small
 // driver that plays the framework's processing loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Recording stand-in for the media-component framework (see the header).
 #include "fake_framework.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A recording stand-in for the media-component framework, linked into the
 // component's handler tests.  It implements every operation of
 // vela_framework.h with the documented behaviour on plain state that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The shared component inside the real media-component framework, driven
 // through the native OpenMAX IL entry points the way a client drives it:
 // parameters, Loaded -> Idle -> Executing with allocated buffers, one frame

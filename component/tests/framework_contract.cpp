@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The framework operations whose results do not depend on an instance, as
 // vela_framework.h documents them.  This file is built twice: with the
 // recording stand-in the handler tests use, and with the real framework

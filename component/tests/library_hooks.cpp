@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Interposed libaaclc entry points (see the header).  The test executable's
 // definitions take precedence over the shared library's, so the real
 // functions are looked up in the library file itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Interposed libaaclc entry points for the handler tests: each forwards to
 // the real library and lets a test override its result, so that the
 // component's handling of failures the real library cannot be made to

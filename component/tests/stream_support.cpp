@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Test streams for the component's tests (see the header).
 #include "stream_support.h"
 

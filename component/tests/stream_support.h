@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Test streams for the component's tests: committed ADTS streams split
 // into frames, raw access units, AudioSpecificConfigs, hand-made silent
 // frames, and the library's own PCM for comparison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Memory layout that the interfaces fix, on every target the component is
 // built for (x86-64 for development, aarch64 as shipped): 64-bit pointers,
 // little-endian byte order, IEEE single and double precision evaluated at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The AAC and PCM port parameters as clients read and set them.
 #include <cstring>
 

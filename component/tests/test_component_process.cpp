@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Buffer processing: decoding through Process/PostProcess, result checks,
 // warnings and errors, output format changes and the flushes.
 #include <cstdio>

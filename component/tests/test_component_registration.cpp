@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Registration with the framework, the role enumeration, the default port
 // parameters and the library's memory.
 #include <cstring>

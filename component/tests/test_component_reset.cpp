@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Setup of the decoding path, library (re)initialisation and the codec
 // configuration (AudioSpecificConfig) of raw and MP4 streams.
 #include <cstdio>

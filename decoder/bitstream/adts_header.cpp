@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS transport header (ISO/IEC 13818-7 adts_fixed_header and
 // adts_variable_header).  The caller frames the input: the header must start
 // at the first bit, there is no syncword search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bit reader set-up, alignment and byte accounting.  The reads themselves
 // are inline (bitreader.h); the exported getBits/showBits wrap them for
 // callers outside the hot paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * The bit reader's reads, inline: every parser reads through these, so they
  * are a few integer operations on the 32-bit cache with at most one byte load

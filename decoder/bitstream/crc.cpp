@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS CRC check (ISO/IEC 13818-7: x^16 + x^15 + x^2 + 1, preset 0xFFFF,
 // most significant bit first, no final inversion).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Mapping of channel elements to the two output channels.
 //
 // Slot k of aacd_mc_info is output channel k.  Without a program

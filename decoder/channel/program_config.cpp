@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Program configuration elements (program_config_element() of
 // ISO/IEC 14496-3) and the caller's external configuration.
 //

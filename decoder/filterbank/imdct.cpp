@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Inverse MDCT of the AAC-LC filterbank for N = 2048 (long block) and
 // N = 256 (one short block), through an N/4-point complex FFT with pre- and
 // post-rotation:

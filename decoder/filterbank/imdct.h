@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The filterbank's arithmetic kernels, compiled once for each code path of
 // the processor (cpu_path.h): the inverse MDCT into a buffer, and the
 // inverse MDCT with the windowing and overlap-add of the frame fused into

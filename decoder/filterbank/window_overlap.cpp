@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Synthesis filterbank of AAC-LC: inverse transform, windowing with the sine
 // or KBD window of each half, and overlap-add with the previous frame.
 //

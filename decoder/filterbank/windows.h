@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four synthesis window halves of the AAC-LC filterbank (generated into
 // tables/windows.cpp by tables/gen_windows.py).  Each holds the rising half
 // of its window; the falling half is the same table read backwards.  The

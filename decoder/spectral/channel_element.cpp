@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // single_channel_element(), channel_pair_element() and
 // lfe_channel_element(): the element's place on the output channels, the
 // shared ics_info() and M/S mask of a common-window pair, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Inverse quantisation and scaling of one channel's spectrum:
 // sign(q) |q|^(4/3) 2^((sf - 100) / 4) for the 1024 quantised values.
 #include "dequantise.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Inverse quantisation entry points internal to the library, beside
 // aacd_dequantise (aacd_state.h).
 #ifndef AACD_SPECTRAL_DEQUANTISE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Huffman codeword decoding for scale factors and quantised spectra.
 //
 // A codeword is found from a fixed lookahead (19 bits for the scale factor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Run-time descriptors of the Huffman codebooks.
 #include <cstdint>
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ics_info(): the band layout templates of the sampling rate, the window
 // sequence, shape and max_sfb of a channel, and the grouping of eight short
 // windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Window layout helpers shared by the individual channel stream parsers:
 // the band template of a window sequence, the max_sfb limits and the window
 // groups of a group end list.

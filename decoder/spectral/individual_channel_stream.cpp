@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // individual_channel_stream(): global gain, section data, scale factors,
 // pulse data, TNS and spectral data; the quantised values become the
 // channel's spectrum in dequantise.cpp.

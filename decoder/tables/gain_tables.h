@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Quarter powers of two, 2^(t/4), for the band, noise and intensity gains:
 // the maths library's pow in double precision, rounded to single precision.
 // The table (generated into tables/gain_tables.cpp by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // |q|^(4/3) beyond the 128-entry table of the inverse quantisation: the
 // maths library's pow(q, 1.3333333333333333) in double precision, rounded
 // to single precision, for q = 128 .. 8191 (every magnitude an escape

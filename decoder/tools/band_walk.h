@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Walking the scale factor bands of a frame, group by group and window by
 // window, for the spectral tools (M/S, intensity stereo, noise
 // substitution).  Internal to the library.

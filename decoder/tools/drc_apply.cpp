@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Distribution of the frame's dynamic range information to the output
 // channels, and the per-band gains on a channel's spectrum.
 #include <cmath>

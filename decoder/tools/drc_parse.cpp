@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dynamic_range_info() of ISO/IEC 14496-3, read from a fill element's
 // EXT_DYNAMIC_RANGE payload.
 #include "aacd_state.h"

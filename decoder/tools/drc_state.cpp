@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Dynamic range control settings and per-frame reset.
 #include "aacd_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Perceptual noise substitution (MPEG-4 AAC): bands coded with NOISE_HCB are
 // filled with pseudo-random noise of unit energy times the transmitted
 // energy.  One 32-bit linear congruential generator in the decoder state runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Joint stereo of a channel pair (ISO/IEC 13818-7): mid/side and intensity
 // stereo on the dequantised spectra, in single precision.
 #include "tools/stereo.h"

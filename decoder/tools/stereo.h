@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Joint stereo entry points internal to the library.
 #ifndef AACD_TOOLS_STEREO_H
 #define AACD_TOOLS_STEREO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Temporal noise shaping filters of one window (ISO/IEC 13818-7): each
 // transmitted filter's coefficients are dequantised to reflection
 // coefficients, converted to direct-form prediction coefficients, and run as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // tns_data(): the temporal noise shaping filters of one channel, and the
 // Low Complexity limits that bound them when they are applied.
 #include "aacd_state.h"

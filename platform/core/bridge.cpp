@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Khronos LP64 handle <-> native component handle.
 #include "bridge.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bridge between an OpenMAX IL client built against the Khronos headers
 // (LP64: OMX_U32 is unsigned long, 8 bytes) and a component of the native
 // platform (OMX_U32 is 32 bits, pointers 64 bits, see vela_omx_native.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The OpenMAX IL core: the standard core functions for desktop clients
 // (Khronos LP64 layout), loading native components through the registry.
 #include <OMX_Core.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Component registry: compiled-in table or the file named by
 // VELA_OMX_REGISTRY.
 #include "registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Component registry of the OpenMAX IL core: which shared library provides
 // which component name, and the roles of each component.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_acmn: the audio decoder operations a component calls from its
 // processing handlers: the step's buffers, consumed input, pending PCM and
 // its interleaving into output buffers, time stamps, output-format checks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_acmn: PCM mode records, channel-map codes and the common
 // parameter check.
 #include <cstring>

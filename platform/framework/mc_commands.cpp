@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_cmn: commands (state changes, flushes, port enable/disable) and
 // the worker thread that carries them out, runs the processing steps and
 // delivers the client's callbacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // OpenMAX IL entry points of libvela_mc_cmn and its worker thread (internal
 // to the library).
 #ifndef VELA_PLATFORM_FRAMEWORK_MC_ENTRY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_cmn: component registration (VelaMeAudioInit), instance
 // lifetime, memory for components and the event operations.
 #include "mc_instance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Internal records of the Vela media-component framework, shared by
 // libvela_mc_cmn (component machinery: states, ports, buffers, commands,
 // worker thread, events) and libvela_mc_acmn (audio decoder operations).

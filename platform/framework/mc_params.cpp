@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_cmn: parameters and configurations.  The framework serves the
 // port definitions, the standard component role, the port ranges, the audio
 // port formats and its vendor parameters itself; every other index goes to

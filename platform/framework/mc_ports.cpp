@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_mc_cmn: buffer headers of the ports (UseBuffer, AllocateBuffer,
 // FreeBuffer) and their hand-over (EmptyThisBuffer, FillThisBuffer).
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libvela_utility: logging, memory and string helpers of the framework.
 //
 // VelaLogFormat writes "function:line message" to standard error.  The

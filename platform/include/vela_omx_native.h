@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * Native OpenMAX IL 1.1.2 types of the Vela media platform.
  *

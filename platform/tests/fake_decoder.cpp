@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fake decoder component of the framework and core tests (see
 // fake_decoder.h).
 #include "fake_decoder.h"

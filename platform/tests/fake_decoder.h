@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A small audio "decoder" component for the framework and core tests.  It
 // registers with the framework exactly like a real decoder (824-byte
 // record, 13-slot handler table, two vendor extension indices) and drives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Test client of the OpenMAX IL core built against the Khronos headers
 // (LP64 layout), as a desktop application is: OMX_GetHandle by name,
 // recording callbacks, buffer helpers.  Waits are bounded so that a broken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Test client on the native side of the framework: a native
 // OMX_COMPONENTTYPE on which a component's OMX_ComponentInit runs, with
 // recording callbacks.  Waits are bounded so that a broken component fails

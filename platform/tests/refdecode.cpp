@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // vela_refdecode: the library's PCM for an ADTS file, decoded frame by frame
 // the way the component feeds it (16-bit PCM, no dynamic range control),
 // written as raw interleaved S16LE.  Used as the reference of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // pcm_digest: the exact decoder output of ADTS streams as digests, so that
 // two builds (x86-64 and aarch64) can be compared stream by stream.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // vela_gst_seek: runs a GStreamer pipeline with an element named "dec" and
 // performs flushing seeks while it is decoding, then expects the end of the
 // stream.  The decoder's source pad is blocked after a few buffers, so the

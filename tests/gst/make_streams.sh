@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Regenerates the streams of the OpenMAX IL and GStreamer tests with ffmpeg's
 # AAC-LC encoder (the files are committed; run this only to change them).
 #   stereo_44100.aac   ADTS, 2 s, two tones and noise, 128 kbit/s

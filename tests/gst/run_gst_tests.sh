@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # GStreamer's OpenMAX IL decoder element (gst-omx omxaacdec) on this
 # project's OpenMAX IL core and AAC decoder component: ADTS streams through
 # aacparse, an MP4 file through qtdemux and through decodebin, PCM compared

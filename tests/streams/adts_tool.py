@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Looks inside ADTS AAC-LC streams and splices new test streams from them.
 
   adts_tool.py describe STREAM...       tools used per stream (coverage)

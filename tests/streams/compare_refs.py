@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Compares ffmpeg's and faad's decoding of ADTS streams (16-bit PCM).
 
   compare_refs.py STREAM.aac...

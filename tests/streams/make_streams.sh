@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Regenerates the ADTS test streams of this directory and their reference PCM.
 #
 #   tests/streams/make_streams.sh            streams and references

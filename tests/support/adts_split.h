@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Splits an ADTS byte stream into its frames for tests: the decoder itself
 // has no syncword search, so a test hands it one frame per call.
 #ifndef AACLC_TESTS_ADTS_SPLIT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Hand-made band layouts (aacd_ics_info) for tests of the spectral tools:
 // one long window, or eight short windows sharing one band table.
 #ifndef TESTS_BAND_LAYOUT_H

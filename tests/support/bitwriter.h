@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A small MSB-first bit writer for building test bitstreams that read like
 // the syntax they exercise.
 #ifndef TESTS_BITWRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The encoder side of the individual channel stream syntax for hand-made
 // test bitstreams: ics_info(), section data, scale factor codewords,
 // spectral tuples with their sign bits and escapes, pulse and TNS fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading the committed test streams and corpora: a whole file, and the
 // files of a directory.
 #ifndef AACLC_TESTS_TEST_FILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // aacdec end to end: every output format read back with libsndfile and
 // compared with the library's own PCM for the same stream, standard input
 // and output, damaged streams, data stream elements, --info, exit codes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS framer of aacdec: header parsing, framing of clean and damaged byte
 // streams, resynchronisation after rejected frames, and independence from
 // how the input arrives in reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS header reader: accepted and rejected headers, the fields it stores,
 // the stream parameters it sets, and the header's CRC region.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bit cursor (bitreader.h) that the scale factor and spectral data
 // decoding read through: its reads give the bits the reader gives, and
 // closing it leaves the reader (position, cache, byte counts, alignment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bit reader: MSB-first reads over the caller's bytes at every bit offset,
 // zeros and end_of_input past the end, alignment from the reading start and
 // the byte accounting of resetCounter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Channel elements: SCE, CPE with and without a common window (M/S mask
 // modes 0..3), LFE, refusals, and the CRC regions they mark.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Channel element to output channel mapping, layout derivation from a
 // program configuration, and the end-of-frame layout check.
 #include <gtest/gtest.h>

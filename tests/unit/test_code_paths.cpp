@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The filterbank on every code path of the processor (cpu_path.h) gives the
 // portable path's samples bit for bit: the inverse transform of both block
 // lengths, and windowing with overlap-add over runs of frames with every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Huffman codebooks: the stored tables, their run-time descriptors, and the
 // decoding of every codeword, tuple, sign bit and escape.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ADTS CRC: the regions that the checkpoints mark, count and close are fed
 // into the CRC exactly as the protected bit sequence of the element, checked
 // against the independent bitwise BitCrc16 over the expected bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The decode call on its own: validation and its error factors, the header
 // and rate checks, the status and start-up count, PCM conversion, stream
 // information, byte counts and data-stream delivery.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Inverse quantisation and scaling (aacd_dequantise, and aacd_dequantise_runs
 // for long windows whose values are defined only in decoded runs) on every
 // code path of the processor: each line is sign(q) |q|^(4/3) (the table below

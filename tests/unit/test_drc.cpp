@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Dynamic range control: settings, dynamic_range_info() parsing, the
 // distribution of records to the output channels and the spectral gains.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Synthesis filterbank: window tables, each window sequence's windowing and
 // overlap bookkeeping (bit-exact against the sample-by-sample definition),
 // and perfect reconstruction of a signal analysed by a forward MDCT.

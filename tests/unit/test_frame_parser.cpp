@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The raw_data_block loop: data stream delivery, fill elements, refused
 // and misplaced elements, the end of the frame and the frame checks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tables of powers the decoder reads instead of calling the maths
 // library hold, on this machine, exactly the library's results they stand
 // for, bit for bit: the quarter powers of two of the band, noise and

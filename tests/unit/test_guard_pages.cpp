@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Memory bounds of the library, proved with guard pages: instance and work
 // memory, input bytes, PCM and data-stream buffers, the pointer arrays and
 // the call's records each lie flush against an inaccessible page, on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // individual_channel_stream(): section data, scale factors, pulse data,
 // TNS and gain control flags, spectral data, de-interleaving of short
 // windows, inverse quantisation and scaling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ics_info(): band templates per sampling rate, max_sfb limits, prediction
 // refusal, window grouping and the grouped band layout.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Inverse MDCT: agreement with the defining sum, bit-exact agreement with a
 // plain transcription of the fixed-rounding algorithm, the IMDCT symmetries,
 // and the buffers the transform may touch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Decoder instance: memory sizes, initialisation (what it clears, sets and
 // clamps), the error factor and handle validation, the memory helpers, and
 // the library's promise of no writable static data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The maths library calls of the decoder give the same results on every
 // target it is built for.  Each case evaluates one call the way the decoder
 // does over all the inputs the decoder can hand it (the dynamic range gains,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The library allocates nothing: the caller's instance and work memory are
 // all it uses.  This program interposes the C allocator and operator new
 // with counters that are armed only while a library call runs, and decodes

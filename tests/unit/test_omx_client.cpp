@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // An OpenMAX IL client driving the real decoder component through the core
 // exactly as an application does (OMX_Init, OMX_GetHandle by name,
 // callbacks, Loaded -> Idle with buffers, Executing, streams to the end,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The OpenMAX IL core (libvela_omxcore) as a desktop client sees it: the
 // standard core functions, the component registry and its environment
 // override, and the bridge from the Khronos LP64 layout to the native

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The media-component framework (libvela_mc_cmn, libvela_mc_acmn,
 // libvela_utility) on its native side: PCM records and channel maps,
 // registration, the parameters it serves, the state machine, ports and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The exact output of every committed stream, as a checksum: 32-bit PCM
 // (the 16-bit scale times 65536, so that a change of a fraction of a 16-bit
 // step shows), with each frame's result, error factor and byte count.  Any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PCM conversion runs several samples at a time where the processor allows
 // it, and one at a time for the rest of a buffer.  Both give the values of
 // the fixed rule (round half away from zero in single precision, saturate,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Perceptual noise substitution: the generator's values, unit-energy bands
 // scaled by their energy, and the sharing of noise between the channels of a
 // pair through the saved band states.

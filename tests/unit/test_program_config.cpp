@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Program configuration elements: complete reading, program selection,
 // adoption and rejection, and the caller's external configuration.
 #include <gtest/gtest.h>

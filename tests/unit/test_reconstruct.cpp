@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Frame reconstruction driver: which channels are reconstructed, the order
 // of the spectral tools across the two channels, TNS per short window,
 // dynamic range control, and the window-shape history.  Each test sets up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Recovery after damaged input: one instance is fed valid frames of a
 // stream with garbage in between (damaged copies of its own frames, frames
 // of other streams, bytes that are no frame at all, and every committed fuzz

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // M/S and intensity stereo on small hand-made band layouts: the folding of
 // M/S flags into the right channel's codebooks, M/S per band and per window
 // group, and intensity copies with their gains and signs.

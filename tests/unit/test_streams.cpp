@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Conformance of the whole decoder on real encoded ADTS streams, through the
 // public interface only:
 // - Streams: every frame of every stream decodes, uses exactly its bytes,

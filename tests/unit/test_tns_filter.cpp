@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // TNS filtering of one window: coefficient dequantisation, the all-pole
 // filter in both directions, order and band limits, filter chaining, and
 // the work memory the filter may use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // tns_data(): filter ranges, orders, directions and coefficients per
 // window, the length check, clearing, and the Low Complexity limits.
 #include <gtest/gtest.h>
