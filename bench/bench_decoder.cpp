@@ -44,7 +44,18 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "bitreader.h"
+#include "bitstream/adts_header.h"
 #include "cpu_path.h"
+#include "decode_call.h"
+#include "filterbank/imdct.h"
+#include "filterbank/window_overlap.h"
+#include "frame_parser.h"
+#include "spectral/dequantise.h"
+#include "spectral/ics_info.h"
+#include "tools/pns.h"
+#include "tools/stereo.h"
+#include "tools/tns_filter.h"
 
 namespace {
 

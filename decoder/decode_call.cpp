@@ -4,10 +4,19 @@
 // reconstruction, converts the time samples into the caller's two planar PCM
 // buffers and reports stream information, bytes used and data stream
 // elements.
+#include "decode_call.h"
+
 #include <cmath>
 
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
+#include "channel/program_config.h"
 #include "cpu_path.h"
+#include "decoder_instance.h"
+#include "frame_parser.h"
+#include "frame_reconstruct.h"
+#include "spectral/ics_info.h"
+#include "tables/band_tables.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -4,8 +4,15 @@
 // and dynamic range information to their parsers, delivers data stream
 // elements to the caller's buffers, and finishes the frame with the CRC
 // comparison, the ADTS frame length check and the channel layout check.
+#include "frame_parser.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "bitstream/crc.h"
+#include "channel/channel_map.h"
+#include "channel/program_config.h"
+#include "spectral/channel_element.h"
+#include "tools/drc.h"
 
 namespace {
 

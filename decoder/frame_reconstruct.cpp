@@ -9,8 +9,14 @@
 //   3. per channel 0 then 1: TNS, dynamic range control, filterbank.
 //
 // A channel whose slot is not present is not touched at all.
+#include "frame_reconstruct.h"
+
 #include "aacd_state.h"
+#include "filterbank/window_overlap.h"
+#include "tools/drc.h"
+#include "tools/pns.h"
 #include "tools/stereo.h"
+#include "tools/tns_filter.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 // type.  An adopted program configuration fixes the layout in advance
 // (aacd_build_mc_info), and the end-of-frame check compares what the frame
 // produced with that layout and with the previous accepted frame.
+#include "channel_map.h"
+
 #include "aacd_state.h"
+#include "tables/band_tables.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "ics_info.h"
 #include "tables/gain_tables.h"
 #include "tables/power_table.h"
+#include "tables/quant_tables.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>

@@ -31,6 +31,7 @@
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "tables/huffman_classes.h"
+#include "tables/huffman_codebooks.h"
 
 namespace aacd_huff {
 

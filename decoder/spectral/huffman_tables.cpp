@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Run-time descriptors of the Huffman codebooks.
+#include "huffman_tables.h"
+
 #include <cstdint>
 #include <iterator>
 
 #include "aacd_state.h"
 #include "tables/huffman_classes.h"
+#include "tables/huffman_codebooks.h"
 
 namespace {
 

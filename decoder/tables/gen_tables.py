@@ -254,7 +254,7 @@ def write_codebooks(books):
            "// The Huffman codebooks of ISO/IEC 13818-7 as (packed value, "
            "length,\n// codeword) in canonical order: by length, then by "
            "codeword.\n",
-           '#include "aacd_state.h"\n']
+           '#include "huffman_codebooks.h"\n']
     for b in BOOK_ORDER:
         entries = books[b]
         out.append("\nAACD_API const aacd_huff_entry aacd_const_%s[%d] = {\n"
@@ -346,7 +346,7 @@ def write_band_tables(bands):
            "// Sampling rates and the scale factor band tables of ISO/IEC "
            "13818-7, stored\n// without their leading 0: entry i is the end "
            "of band i.\n",
-           '#include "aacd_state.h"\n\nnamespace {\n']
+           '#include "band_tables.h"\n\nnamespace {\n']
 
     def emit(name, tops):
         out.append("\nconst int16_t %s[%d] = {\n" % (name, len(tops)))
@@ -482,7 +482,7 @@ def write_quant_tables():
         "// Inverse quantisation: x^(4/3) for |q| < 128 and the gains "
         "2^(t/4) for\n// scale factors 100..227, each the exact value "
         "rounded to single precision.\n",
-        '#include "aacd_state.h"\n',
+        '#include "quant_tables.h"\n',
         emit("aacd_const_iq_exp_tbl", iq, "entry x: x^(4/3)"),
         emit("aacd_const_exptable", ex, "entry t: 2^(t/4)"),
     ])

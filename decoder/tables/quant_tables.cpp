@@ -3,7 +3,7 @@
 // decoder/tables/data/; do not edit.
 // Inverse quantisation: x^(4/3) for |q| < 128 and the gains 2^(t/4) for
 // scale factors 100..227, each the exact value rounded to single precision.
-#include "aacd_state.h"
+#include "quant_tables.h"
 
 // entry x: x^(4/3)
 AACD_API const float aacd_const_iq_exp_tbl[128] = {

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "bitreader.h"
 #include "bitwriter.h"
 #include "spectral/huffman_decode.h"
+#include "spectral/huffman_tables.h"
 #include "syntax_writer.h"
+#include "tables/huffman_codebooks.h"
 
 namespace {
 
