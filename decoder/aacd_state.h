@@ -230,12 +230,6 @@ struct aacd_huff_table {
   int32_t off;
   int32_t is_signed;
   const aacd_huff_entry *codes;
-  /* The length classes of the same codebook (found by aacd_hufftab from the
-     codes table), so that a decoder holding only the descriptor can walk
-     them. */
-  const aacd_huff_class *classes;
-  int32_t num_classes;
-  int32_t book; /* 1..11, or 12 for the scale factor book */
 };
 
 struct aacd_pulse_data {
@@ -343,7 +337,8 @@ struct aacd_dec_state {
   const float *window_short[2];
   int32_t filterbank_ready;
 
-  /* buffer table */
+  /* buffer table: the reconstruction reaches the spectra, overlap buffers
+     and TNS records through these references */
   float *spectrum_ref[2];
   float *time_out[2]; /* inside the work memory, set at every frame */
   float *overlap_ref[2];
