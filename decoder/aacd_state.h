@@ -58,6 +58,53 @@ enum : uint32_t {
   AACD_FERR_PREDICTION = 0x10,
 };
 
+/* What went wrong in a parsing step, or nothing: the one result of the
+   library's internal functions. */
+enum aacd_result : int32_t {
+  AACD_RESULT_OK = 0,
+  AACD_RESULT_SYNTAX,         /* malformed or unsupported syntax, no channel */
+  AACD_RESULT_PROGRAM,        /* PCE rejected, or channels other than the
+                                 adopted program configuration demands */
+  AACD_RESULT_LAYOUT_CHANGED, /* channel layout differs from the last
+                                 accepted frame's */
+};
+
+/* The integer results by which the exported frame checks (aacd_dec_parse,
+   aacd_check_mc_info) report an aacd_result, and the way back. */
+enum : int32_t {
+  AACD_FRAME_ACCEPTED = 1,
+  AACD_FRAME_PROGRAM_MISMATCH = 0,
+  AACD_FRAME_SYNTAX_ERROR = -1,
+  AACD_FRAME_LAYOUT_CHANGED = -2,
+};
+
+inline int32_t aacd_frame_code(aacd_result result) {
+  switch (result) {
+    case AACD_RESULT_OK:
+      return AACD_FRAME_ACCEPTED;
+    case AACD_RESULT_PROGRAM:
+      return AACD_FRAME_PROGRAM_MISMATCH;
+    case AACD_RESULT_LAYOUT_CHANGED:
+      return AACD_FRAME_LAYOUT_CHANGED;
+    case AACD_RESULT_SYNTAX:
+      break;
+  }
+  return AACD_FRAME_SYNTAX_ERROR;
+}
+
+inline aacd_result aacd_frame_result(int32_t code) {
+  switch (code) {
+    case AACD_FRAME_ACCEPTED:
+      return AACD_RESULT_OK;
+    case AACD_FRAME_PROGRAM_MISMATCH:
+      return AACD_RESULT_PROGRAM;
+    case AACD_FRAME_LAYOUT_CHANGED:
+      return AACD_RESULT_LAYOUT_CHANGED;
+    default:
+      return AACD_RESULT_SYNTAX;
+  }
+}
+
 /* CRC checkpoint kinds */
 enum : int32_t {
   AACD_CRC_SCE = 0,
