@@ -30,6 +30,7 @@
 
 #include "aaclc.h"
 #include "adts_split.h"
+#include "fnv1a.h"
 #include "test_files.h"
 
 namespace {
@@ -287,17 +288,11 @@ Decoded DecodeStream(const std::vector<uint8_t> &stream,
 // FNV-1a over the 16-bit little-endian samples of the first `channels`
 // output channels, channel after channel.
 uint64_t PcmChecksum(const Decoded &d, int channels) {
-  uint64_t h = 0xcbf29ce484222325ull;
+  testdigest::Fnv1a h;
   for (int c = 0; c < channels; ++c) {
-    for (int16_t s : d.pcm[c]) {
-      const uint16_t u = static_cast<uint16_t>(s);
-      for (uint8_t byte :
-           {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)}) {
-        h = (h ^ byte) * 0x100000001b3ull;
-      }
-    }
+    for (int16_t s : d.pcm[c]) h.AddLittleEndian(static_cast<uint16_t>(s), 2);
   }
-  return h;
+  return h.value();
 }
 
 // ---------------------------------------------------------------------------
