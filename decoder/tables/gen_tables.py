@@ -10,7 +10,7 @@ The build does not run this script; its outputs are committed:
   band_tables.cpp        sampling rates, scale factor band tables, max_sfb
                          limits
   tns_max_bands.h        TNS_MAX_BANDS of the Low Complexity profile
-  quant_tables.cpp       x^(4/3) and 2^(t/4), each correctly rounded to single
+  quant_tables.cpp       x^(4/3), correctly rounded to single
 
 Every table is checked here against the properties the decoder relies on
 (canonical codes, complete codebooks, band tops that are multiples of 4 and
@@ -479,12 +479,12 @@ def write_quant_tables():
 
     return "".join([
         BANNER,
-        "// Inverse quantisation: x^(4/3) for |q| < 128 and the gains "
-        "2^(t/4) for\n// scale factors 100..227, each the exact value "
-        "rounded to single precision.\n",
+        "// Inverse quantisation: x^(4/3) for |q| < 128, each the exact "
+        "value rounded\n// to single precision.  The gains 2^(t/4), "
+        "aacd_const_exptable, are part of\n// the quarter-power table "
+        "(gain_tables.cpp, gen_gain_tables.py).\n",
         '#include "quant_tables.h"\n',
         emit("aacd_const_iq_exp_tbl", iq, "entry x: x^(4/3)"),
-        emit("aacd_const_exptable", ex, "entry t: 2^(t/4)"),
     ])
 
 

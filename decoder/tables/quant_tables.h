@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The inverse quantisation tables (quant_tables.cpp).
+// The inverse quantisation tables: x^(4/3) (quant_tables.cpp) and the band
+// gains 2^(t/4), t = 0 .. 127, which are the quarter-power table's entries
+// from t = 0 on (gain_tables.cpp gives them this name).
 #ifndef AACD_TABLES_QUANT_TABLES_H
 #define AACD_TABLES_QUANT_TABLES_H
 
