@@ -427,6 +427,11 @@ int32_t finish_status(aacd_instance *instance, bool crc_warning,
 
 }  // namespace
 
+void aacd::ConvertPcm16(const aacd_dec_state &state, const float *src,
+                        int16_t *dst, int32_t count) {
+  convert16(state, src, dst, count);
+}
+
 AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
                                  int32_t count) {
   if (dst == nullptr) return;

@@ -30,7 +30,7 @@ const aacd_ics_info *Template(const aacd_dec_state *state, int c) {
   return state->ics_template[state->window_sequence[c] & 3];
 }
 
-void MidSide(aacd_dec_state *state) {
+void MidSidePairs(aacd_dec_state *state) {
   for (int i = 0; i < kChannels; ++i) {
     const aacd_channel_slot &slot = state->mc_info.slot[i];
     if (!slot.present || !slot.is_cpe || !slot.is_left) continue;
@@ -85,9 +85,31 @@ void TemporalNoiseShaping(aacd_dec_state *state, int i, int c) {
   }
 }
 
-void Synthesis(aacd_dec_state *state, int i) {
+}  // namespace
+
+namespace aacd {
+
+bool PrepareReconstruction(aacd_dec_state *state) {
+  const bool drc_mapped =
+      !(state->drc_enabled && state->drc != nullptr &&
+        aacd_drc_map_channels(state->drc, &state->mc_info) == 0);
+  // The work memory may move between calls.
+  state->time_out[0] = state->work + AACD_WORK_TIME_OUT0;
+  state->time_out[1] = state->work + AACD_WORK_TIME_OUT1;
+  return drc_mapped;
+}
+
+void JointStereo(aacd_dec_state *state) {
+  MidSidePairs(state);
+  NoiseAndIntensity(state);
+}
+
+void ChannelTns(aacd_dec_state *state, int i) {
+  TemporalNoiseShaping(state, i, SlotIndex(state->mc_info.slot[i].info_slot));
+}
+
+void ChannelSynthesis(aacd_dec_state *state, int i) {
   const int c = SlotIndex(state->mc_info.slot[i].info_slot);
-  TemporalNoiseShaping(state, i, c);
   if (state->drc_enabled && state->drc != nullptr) {
     aacd_drc_apply(state->drc, state->spectrum_ref[i], i);
   }
@@ -99,25 +121,18 @@ void Synthesis(aacd_dec_state *state, int i) {
                        state->time_out[i]);
 }
 
-}  // namespace
+}  // namespace aacd
 
 AACD_API int32_t aacd_dec_decode(aacd_dec_state *state,
                                  float *const **time_output_ref,
                                  uint32_t *frame_length_ref) {
-  int32_t result = 1;
-  if (state->drc_enabled && state->drc != nullptr &&
-      aacd_drc_map_channels(state->drc, &state->mc_info) == 0) {
-    result = -1;  // the frame is still reconstructed, without DRC mapping
-  }
-
-  // The work memory may move between calls.
-  state->time_out[0] = state->work + AACD_WORK_TIME_OUT0;
-  state->time_out[1] = state->work + AACD_WORK_TIME_OUT1;
-
-  MidSide(state);
-  NoiseAndIntensity(state);
+  // Without its DRC mapping the frame is still reconstructed.
+  const int32_t result = aacd::PrepareReconstruction(state) ? 1 : -1;
+  aacd::JointStereo(state);
   for (int i = 0; i < kChannels; ++i) {
-    if (state->mc_info.slot[i].present) Synthesis(state, i);
+    if (!state->mc_info.slot[i].present) continue;
+    aacd::ChannelTns(state, i);
+    aacd::ChannelSynthesis(state, i);
   }
 
   if (time_output_ref != nullptr) *time_output_ref = state->time_out;
