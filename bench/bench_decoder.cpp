@@ -147,7 +147,7 @@ class Decoder {
   aacd_dec_state *state() {
     return &reinterpret_cast<aacd_instance *>(instance_.data())->state;
   }
-  void set_cpu_path(uint32_t path) { state()->cpu_path = path; }
+  void set_cpu_path(uint32_t path) { state()->config.cpu_path = path; }
   float *work() { return reinterpret_cast<float *>(work_.data()); }
   int16_t *pcm(int channel) { return pcm_[channel & 1].data(); }
 
@@ -198,7 +198,7 @@ class Laps {
 int SlotIndex(int32_t value) { return value == 1 ? 1 : 0; }
 
 const aacd_ics_info *Template(const aacd_dec_state *s, int slot) {
-  return s->ics_template[s->window_sequence[slot] & 3];
+  return s->templates.ics_template[s->side.window_sequence[slot] & 3];
 }
 
 void CountProfile(const aacd_dec_state *s, Profile *p) {
@@ -208,13 +208,14 @@ void CountProfile(const aacd_dec_state *s, Profile *p) {
     const int c = SlotIndex(slot.info_slot);
     const aacd_ics_info *ics = Template(s, c);
     ++p->channel_frames;
-    if (s->window_sequence[c] == AACD_EIGHT_SHORT_SEQUENCE) ++p->short_windows;
+    if (s->side.window_sequence[c] == AACD_EIGHT_SHORT_SEQUENCE)
+      ++p->short_windows;
     bool tns = false;
     for (int w = 0; w < s->tns[i].num_windows && w < 8; ++w) {
       tns = tns || s->tns[i].window[w].n_filt > 0;
     }
     if (tns) ++p->tns;
-    if (slot.is_cpe && slot.is_left && s->ms_mask_present[c] != 0) ++p->ms;
+    if (slot.is_cpe && slot.is_left && s->side.ms_mask_present[c] != 0) ++p->ms;
     const int bands = ics->num_swb[0] * ics->num_window_groups;
     for (int b = 0; b < bands && b < 128; ++b) {
       const uint8_t cb = s->sfb_cb[i][b];
