@@ -18,6 +18,7 @@
 #include "aaclc.h"
 #include "adts_framer.h"
 #include "frame_decoder.h"
+#include "input_tags.h"
 #include "output_file.h"
 #include "pcm_writer.h"
 #include "stop_signals.h"
@@ -199,6 +200,10 @@ class Decoding {
   bool HandleFailure(const AdtsFrame& frame, const std::string& reason);
   bool SaveDataStreams(const DecodedFrame& decoded);
   int Finish(AdtsFramer* framer);
+  // Position of a frame in the input file, tags before the audio included.
+  uint64_t FileOffset(const AdtsFrame& frame) const {
+    return untagged_->leading_bytes() + frame.offset;
+  }
   void PrintInfo() const;
   void PrintSummary(const AdtsFramer& framer) const;
 
@@ -213,6 +218,7 @@ class Decoding {
   std::vector<int32_t> interleaved_;
   StreamSummary summary_;
   Counts counts_;
+  const UntaggedSource* untagged_ = nullptr;
 };
 
 bool Decoding::OpenInput() {
@@ -317,7 +323,8 @@ bool Decoding::HandleDecoded(const AdtsFrame& frame,
     summary_.first_header = frame.header;
     if (counts_.failed_before_output > 0) {
       reporter_.Warn(std::to_string(counts_.failed_before_output) +
-                     " frame(s) before byte " + std::to_string(frame.offset) +
+                     " frame(s) before byte " +
+                     std::to_string(FileOffset(frame)) +
                      " could not be decoded: " + counts_.first_failure);
       counts_.messages = 1;
     }
@@ -329,7 +336,7 @@ bool Decoding::HandleDecoded(const AdtsFrame& frame,
   if (decoded.result == AACD_WARNING && decoded.error_factor == AACD_WARN_CRC) {
     ++summary_.crc_mismatches;
     if (counts_.messages++ < kMaxFrameMessages) {
-      reporter_.Warn("frame at byte " + std::to_string(frame.offset) +
+      reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) +
                      ": CRC mismatch, the frame may be damaged");
     }
   }
@@ -349,12 +356,12 @@ bool Decoding::HandleFailure(const AdtsFrame& frame,
   if (counts_.decoded == 0) {
     if (counts_.failed_before_output++ == 0) {
       counts_.first_failure = reason;
-      counts_.first_failure_offset = frame.offset;
+      counts_.first_failure_offset = FileOffset(frame);
     }
     return true;
   }
   if (counts_.messages < kMaxFrameMessages) {
-    reporter_.Warn("frame at byte " + std::to_string(frame.offset) + ": " +
+    reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) + ": " +
                    reason);
   } else if (counts_.messages == kMaxFrameMessages) {
     reporter_.Warn("further frame errors are not shown");
@@ -404,6 +411,11 @@ void Decoding::PrintInfo() const {
     std::printf("Data stream:        tag %d, %llu bytes\n", entry.first,
                 static_cast<unsigned long long>(entry.second));
   }
+  std::string tags;
+  for (const InputTag& tag : untagged_->tags()) {
+    tags += (tags.empty() ? "" : ", ") + DescribeTag(tag);
+  }
+  std::printf("Tags:               %s\n", tags.empty() ? "none" : tags.c_str());
   std::printf("Frames:             %llu decoded, %llu failed\n",
               static_cast<unsigned long long>(counts_.decoded),
               static_cast<unsigned long long>(counts_.failed));
@@ -437,7 +449,7 @@ void Decoding::PrintSummary(const AdtsFramer& framer) const {
 int Decoding::Finish(AdtsFramer* framer) {
   if (counts_.decoded == 0) {
     if (counts_.frames_found == 0) {
-      reporter_.Error(framer->bytes_read() == 0
+      reporter_.Error(framer->bytes_read() + untagged_->leading_bytes() == 0
                           ? "empty input"
                           : "not an ADTS stream (no AAC frame header found)");
     } else {
@@ -486,7 +498,7 @@ int Decoding::Run() {
   }
   const int fd = input_fd_;
   int read_errno = 0;
-  AdtsFramer framer([fd, &read_errno](uint8_t* buffer, size_t capacity) {
+  UntaggedSource untagged([fd, &read_errno](uint8_t* buffer, size_t capacity) {
     for (;;) {
       const ssize_t got = read(fd, buffer, capacity);
       if (got >= 0) return static_cast<long>(got);
@@ -495,6 +507,10 @@ int Decoding::Run() {
         return -1L;
       }
     }
+  });
+  untagged_ = &untagged;
+  AdtsFramer framer([&untagged](uint8_t* buffer, size_t capacity) {
+    return untagged.Read(buffer, capacity);
   });
   Progress progress(!options_.quiet && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
