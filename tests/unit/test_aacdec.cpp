@@ -22,6 +22,7 @@
 
 #include "../../tools/adts_framer.h"
 #include "aaclc.h"
+#include "adts_split.h"
 #include "bitwriter.h"
 #include "test_files.h"
 
@@ -246,14 +247,9 @@ Bytes Repeat(const Bytes& frame, int count) {
 // The stream's frames as the framer sees them.
 std::vector<Bytes> SplitFrames(const Bytes& stream) {
   std::vector<Bytes> frames;
-  size_t pos = 0;
-  while (pos + 7 <= stream.size()) {
-    const size_t length = (size_t{stream[pos + 3] & 3u} << 11) |
-                          (size_t{stream[pos + 4]} << 3) |
-                          (size_t{stream[pos + 5]} >> 5);
-    frames.emplace_back(stream.begin() + static_cast<long>(pos),
-                        stream.begin() + static_cast<long>(pos + length));
-    pos += length;
+  for (const adts::Frame& f : adts::SplitStream(stream).frames) {
+    const auto begin = stream.begin() + static_cast<long>(f.offset);
+    frames.emplace_back(begin, begin + static_cast<long>(f.length));
   }
   return frames;
 }
