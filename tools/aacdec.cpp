@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,6 +20,7 @@
 #include "input_tags.h"
 #include "output_file.h"
 #include "pcm_writer.h"
+#include "progress.h"
 #include "stop_signals.h"
 
 #ifndef AACDEC_VERSION
@@ -45,12 +45,15 @@ std::string OutputName(const std::string& path) {
   return path == "-" ? "(standard output)" : path;
 }
 
+// Messages on standard error, each on a line of its own: the progress
+// display is cleared first.
 class Reporter {
  public:
-  Reporter(std::string input, bool quiet)
-      : input_(std::move(input)), quiet_(quiet) {}
+  Reporter(std::string input, bool quiet, Progress* progress)
+      : input_(std::move(input)), quiet_(quiet), progress_(progress) {}
 
   void Error(const std::string& subject, const std::string& reason) const {
+    progress_->Clear();
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
   void Error(const std::string& reason) const { Error(input_, reason); }
@@ -62,49 +65,7 @@ class Reporter {
  private:
   std::string input_;
   bool quiet_;
-};
-
-// A progress line on a terminal: position, decoded time and realtime
-// factor, refreshed a few times a second.
-class Progress {
- public:
-  Progress(bool enabled, uint64_t total_bytes)
-      : enabled_(enabled),
-        total_bytes_(total_bytes),
-        start_(Clock::now()),
-        last_(start_) {}
-
-  void Update(uint64_t bytes_read, double seconds_decoded) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(250)) return;
-    last_ = now;
-    const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double speed = elapsed > 0.0 ? seconds_decoded / elapsed : 0.0;
-    if (total_bytes_ > 0) {
-      const double percent = 100.0 * static_cast<double>(bytes_read) /
-                             static_cast<double>(total_bytes_);
-      std::fprintf(stderr, "\raacdec: %5.1f%%  %9.1f s  %7.1fx realtime ",
-                   percent, seconds_decoded, speed);
-    } else {
-      std::fprintf(stderr, "\raacdec: %9.1f s  %7.1fx realtime ",
-                   seconds_decoded, speed);
-    }
-    shown_ = true;
-  }
-
-  void Clear() {
-    if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    shown_ = false;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  uint64_t total_bytes_;
-  Clock::time_point start_;
-  Clock::time_point last_;
-  bool shown_ = false;
+  Progress* progress_;
 };
 
 // Data stream element payloads, one file per element_instance_tag.
@@ -186,7 +147,7 @@ class Decoding {
  public:
   explicit Decoding(const Options& options)
       : options_(options),
-        reporter_(DisplayName(options.input), options.quiet),
+        reporter_(DisplayName(options.input), options.quiet, &progress_),
         dse_(options.dse_dir) {}
 
   int Run();
@@ -208,6 +169,7 @@ class Decoding {
   void PrintSummary(const AdtsFramer& framer) const;
 
   const Options& options_;
+  Progress progress_;
   Reporter reporter_;
   DataStreamSaver dse_;
   FrameDecoder decoder_;
@@ -512,7 +474,7 @@ int Decoding::Run() {
   AdtsFramer framer([&untagged](uint8_t* buffer, size_t capacity) {
     return untagged.Read(buffer, capacity);
   });
-  Progress progress(!options_.quiet && isatty(2), input_size_);
+  progress_.Start(!options_.quiet && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
     if (StopSignal()) break;
@@ -521,7 +483,6 @@ int Decoding::Run() {
     if (status == AdtsFramer::Status::kEnd) break;
     if (status == AdtsFramer::Status::kReadError) {
       if (StopSignal()) break;
-      progress.Clear();
       reporter_.Error(std::string("cannot read: ") + std::strerror(read_errno));
       return kExitFatal;
     }
@@ -545,16 +506,15 @@ int Decoding::Run() {
       }
     }
     if (!ok) {
-      progress.Clear();
       return kExitFatal;
     }
     if (rate_in_force > 0) {
-      progress.Update(framer.bytes_read(),
-                      static_cast<double>(counts_.decoded * kSamplesPerFrame) /
-                          rate_in_force);
+      progress_.Update(untagged.leading_bytes() + framer.bytes_read(),
+                       static_cast<double>(counts_.decoded * kSamplesPerFrame) /
+                           rate_in_force);
     }
   }
-  progress.Clear();
+  progress_.Clear();
   if (StopSignal()) {
     reporter_.Error("interrupted");
     return 128 + StopSignal();
