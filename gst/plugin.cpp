@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The GStreamer plugin "aaclc": the aaclcdec element.
 //
-// Rank secondary: below a decoder that also decodes SBR/PS.  ADTS does not
-// signal HE-AAC, so ranked above such a decoder this one would play HE-AAC
-// streams at half their bandwidth.  Systems that carry only AAC-LC raise it
-// with GST_PLUGIN_FEATURE_RANK=aaclcdec:primary+1.
+// Ranked just below secondary: below every decoder that also decodes SBR/PS
+// (avdec_aac is primary, faad secondary; at faad's own rank this element
+// would win by its name).  ADTS does not signal HE-AAC, so ranked above
+// such a decoder this one would play HE-AAC streams at half their
+// bandwidth.  Systems that carry only AAC-LC raise it with
+// GST_PLUGIN_FEATURE_RANK=aaclcdec:257 (primary + 1).
 #include <gst/gst.h>
 
 #include "aaclcdec.h"
@@ -12,7 +14,7 @@
 namespace {
 
 gboolean PluginInit(GstPlugin* plugin) {
-  return gst_element_register(plugin, "aaclcdec", GST_RANK_SECONDARY,
+  return gst_element_register(plugin, "aaclcdec", GST_RANK_SECONDARY - 1,
                               GST_TYPE_AACLC_DEC);
 }
 
