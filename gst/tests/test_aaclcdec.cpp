@@ -16,6 +16,7 @@
 
 #include "aaclc.h"
 #include "adts_split.h"
+#include "bitwriter.h"
 #include "test_files.h"
 
 namespace {
@@ -111,6 +112,32 @@ std::vector<uint8_t> ConfigOfHeader(const std::vector<uint8_t>& frame) {
   const uint32_t bits = ((h.profile + 1) << 11) | (h.rate_index << 7) |
                         (h.channel_configuration << 3);
   return {static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+}
+
+struct PceElement {
+  bool is_cpe;
+  uint32_t tag;
+};
+
+// An AudioSpecificConfig with channelConfiguration 0 and a program
+// configuration element: these front elements and `back` back elements.
+std::vector<uint8_t> ConfigWithPce(uint32_t rate_index,
+                                   const std::vector<PceElement>& front,
+                                   uint32_t back = 0) {
+  BitWriter w;
+  w.put(2, 5).put(rate_index, 4).put(0, 4).put(0, 3);  // AAC-LC, GA config
+  w.put(0, 4).put(1, 2).put(rate_index, 4);  // tag, object type, rate
+  w.put(static_cast<uint32_t>(front.size()), 4).put(0, 4).put(back, 4);
+  w.put(0, 2).put(0, 3).put(0, 4).put(0, 3);  // lfe, data, cc, mixdowns
+  for (const PceElement& e : front) w.put(e.is_cpe, 1).put(e.tag, 4);
+  for (uint32_t i = 0; i < back; ++i) w.put(0, 1).put(i, 4);
+  w.align().put(0, 8);  // no comment
+  return w.data();
+}
+
+std::vector<uint8_t> FirstBytes(std::vector<uint8_t> bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
 }
 
 GstCaps* RawCaps(const std::vector<uint8_t>& config, int rate, int channels) {
@@ -287,6 +314,26 @@ TEST(RawCaps, AccessUnitsWithCodecDataDecodeLikeTheirAdtsFrames) {
   }
 }
 
+// Dual mono in an MP4 file: the configuration's program configuration
+// names the two single channel elements.
+TEST(RawCaps, ProgramConfigurationInCodecData) {
+  const Frames frames = ReadFrames(Stream("dual_mono_44100.aac"));
+  ASSERT_FALSE(frames.empty());
+  const std::vector<Pcm> expected = ReferenceDecode(frames);
+  Decoder dec;
+  dec.SetCaps(RawCaps(ConfigWithPce(4, {{false, 0}, {false, 1}}), 44100, 2));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<uint8_t> unit(frames[i].begin() + adts::kHeaderBytes,
+                                    frames[i].end());
+    ASSERT_EQ(dec.Push(unit, i, 44100), GST_FLOW_OK);
+  }
+  ASSERT_EQ(dec.outputs.size(), frames.size());
+  EXPECT_TRUE(GST_AUDIO_INFO_IS_UNPOSITIONED(&dec.outputs[0].info));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(dec.outputs[i].pcm, expected[i]) << "frame " << i;
+  }
+}
+
 struct RefusalCase {
   const char* what;
   std::string caps;
@@ -315,6 +362,11 @@ TEST(RefusedCaps, FailNegotiation) {
       {"960-sample frames", "", {0x12, 0x14}},
       {"SBR behind an LC core", "", {0x12, 0x10, 0x56, 0xE5, 0x80}},
       {"truncated", "", {0x12}},
+      {"PCE of three channels", "",
+       ConfigWithPce(4, {{true, 0}, {false, 1}})},
+      {"PCE with a back element", "", ConfigWithPce(4, {{false, 0}}, 1)},
+      {"PCE without channels", "", ConfigWithPce(4, {})},
+      {"PCE cut short", "", FirstBytes(ConfigWithPce(4, {{true, 0}}), 4)},
   };
   for (const RefusalCase& c : cases) {
     GstCaps* caps = c.config.empty() ? gst_caps_from_string(c.caps.c_str())
@@ -522,6 +574,99 @@ TEST(Flush, StartsTheLibraryAnew) {
     EXPECT_EQ(dec.outputs[i].pcm, expected[i]) << "frame " << resume + i;
     EXPECT_EQ(dec.outputs[i].pts, Decoder::FrameTime(resume + i, 44100));
   }
+}
+
+// --- a pipeline with a flushing seek ---
+
+struct Played {
+  std::vector<GstClockTime> pts;  // of each buffer, in order
+  Pcm pcm;                        // all buffers, interleaved S16
+  GMutex lock;
+};
+
+void OnHandoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
+  auto* played = static_cast<Played*>(data);
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_READ);
+  const auto* s = reinterpret_cast<const int16_t*>(map.data);
+  g_mutex_lock(&played->lock);
+  played->pts.push_back(GST_BUFFER_PTS(buffer));
+  played->pcm.insert(played->pcm.end(), s, s + map.size / 2);
+  g_mutex_unlock(&played->lock);
+  gst_buffer_unmap(buffer, &map);
+}
+
+// Whether `got` equals the library's decoding of `frames` from frame
+// `start` on, fresh, starting at sample `offset` of that frame.
+bool FreshDecodeFrom(const Frames& frames, size_t start, size_t offset,
+                     const Pcm& got, size_t channels) {
+  Reference reference;
+  Pcm expected;
+  for (size_t i = start; i < frames.size(); ++i) {
+    const Pcm pcm = reference.Decode(frames[i]);
+    expected.insert(expected.end(), pcm.begin(), pcm.end());
+  }
+  if (expected.size() < offset * channels) return false;
+  expected.erase(expected.begin(),
+                 expected.begin() + static_cast<long>(offset * channels));
+  return !got.empty() && got == expected;
+}
+
+// filesrc ! aacparse ! aaclcdec, seeked (flushing) to 1 s while paused:
+// what plays from there is the library's own decoding of the frames from
+// the one the element resumed at, started afresh.
+TEST(Pipeline, FlushingSeekResumesWithTheLibrarysPcm) {
+  if (!gst_element_factory_find("aacparse")) GTEST_SKIP() << "no aacparse";
+  const std::string path = GstStream("stereo_44100.aac");
+  const std::string description =
+      "filesrc location=" + path +
+      " ! aacparse ! aaclcdec ! audio/x-raw,format=S16LE "
+      "! fakesink name=sink signal-handoffs=true sync=false";
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  ASSERT_NE(pipeline, nullptr);
+  Played played;
+  g_mutex_init(&played.lock);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  g_signal_connect(sink, "handoff", G_CALLBACK(OnHandoff), &played);
+  gst_object_unref(sink);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  ASSERT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND),
+            GST_STATE_CHANGE_SUCCESS);
+  ASSERT_TRUE(gst_element_seek_simple(
+      pipeline, GST_FORMAT_TIME,
+      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+      GST_SECOND));
+  gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* end = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND,
+      static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
+  gst_message_unref(end);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  g_mutex_clear(&played.lock);
+
+  ASSERT_FALSE(played.pts.empty());
+  // The first buffer starts near 1 s; the seek may have landed a frame or
+  // two before it, and the base class clips to the segment.
+  const size_t sample = static_cast<size_t>(
+      gst_util_uint64_scale_round(played.pts[0], 44100, GST_SECOND));
+  EXPECT_NEAR(static_cast<double>(sample), 44100.0, 3.0 * AACD_FRAME_LENGTH);
+  const Frames frames = ReadFrames(path);
+  bool matched = false;
+  for (size_t back = 0; back < 4 && !matched; ++back) {
+    const size_t frame = sample / AACD_FRAME_LENGTH;
+    if (frame < back) break;
+    matched = FreshDecodeFrom(frames, frame - back,
+                              sample - (frame - back) * AACD_FRAME_LENGTH,
+                              played.pcm, 2);
+  }
+  EXPECT_TRUE(matched) << "output from sample " << sample
+                       << " is not a fresh decoding of the frames there";
 }
 
 class GstEnvironment : public testing::Environment {
