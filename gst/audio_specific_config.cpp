@@ -3,7 +3,7 @@
 
 #include <gst/base/gstbitreader.h>
 
-#include <array>
+#include "adts_header.h"
 
 namespace aaclc_gst {
 namespace {
@@ -16,11 +16,6 @@ constexpr uint32_t kRateIndexEscape = 15;
 constexpr uint32_t kSyncExtensionSbr = 0x2B7;
 constexpr uint32_t kMinRate = 8000;
 constexpr uint32_t kMaxRate = 96000;
-
-// sampling_frequency_index 0 to 12; 7350 Hz lies below what is decoded.
-constexpr std::array<uint32_t, 13> kRates = {96000, 88200, 64000, 48000, 44100,
-                                             32000, 24000, 22050, 16000, 12000,
-                                             11025, 8000,  7350};
 
 // Reads that run out of data read 0 and mark the reader as overrun, so that
 // a parse checks once, at the end, instead of after every field.
@@ -51,7 +46,7 @@ uint32_t ReadObjectType(Bits* bits) {
 uint32_t ReadSamplingRate(Bits* bits) {
   const uint32_t index = bits->Read(4);
   if (index == kRateIndexEscape) return bits->Read(24);
-  return index < kRates.size() ? kRates[index] : 0;
+  return aacdec::AdtsSamplingRate(static_cast<int>(index));
 }
 
 // program_config_element() (ISO/IEC 14496-3, 4.4.1.1): keeps the front

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,8 +25,16 @@ namespace {
 using Frames = std::vector<std::vector<uint8_t>>;
 using Pcm = std::vector<int32_t>;  // interleaved samples, 16 or 32 bits
 
-constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
-                               24000, 22050, 16000, 12000, 11025, 8000};
+aacdec::AdtsHeader HeaderOf(const std::vector<uint8_t>& frame) {
+  aacdec::AdtsHeader h;
+  aacdec::ReadAdtsFields(frame.data(), frame.size(), &h);
+  return h;
+}
+
+int RateOf(const std::vector<uint8_t>& frame) {
+  return static_cast<int>(
+      aacdec::AdtsSamplingRate(HeaderOf(frame).sampling_frequency_index));
+}
 
 Frames ReadFrames(const std::string& path) {
   const std::vector<uint8_t> stream = testfiles::ReadFile(path);
@@ -96,11 +105,11 @@ std::vector<Pcm> ReferenceDecode(const Frames& frames, bool wide = false) {
 }
 
 std::string AdtsCaps(const std::vector<uint8_t>& frame) {
-  const adts::Header h = adts::ParseHeader(frame.data(), frame.size());
+  const aacdec::AdtsHeader h = HeaderOf(frame);
   std::string caps =
       "audio/mpeg, mpegversion=(int)4, stream-format=(string)adts, "
       "framed=(boolean)true, profile=(string)lc, rate=(int)" +
-      std::to_string(kRates[h.rate_index]);
+      std::to_string(RateOf(frame));
   // channel_configuration 0 (dual mono here): the frames tell.
   if (h.channel_configuration == 0) return caps;
   return caps + ", channels=(int)" + std::to_string(h.channel_configuration);
@@ -108,9 +117,9 @@ std::string AdtsCaps(const std::vector<uint8_t>& frame) {
 
 // The AudioSpecificConfig of the stream an ADTS header describes.
 std::vector<uint8_t> ConfigOfHeader(const std::vector<uint8_t>& frame) {
-  const adts::Header h = adts::ParseHeader(frame.data(), frame.size());
-  const uint32_t bits = ((h.profile + 1) << 11) | (h.rate_index << 7) |
-                        (h.channel_configuration << 3);
+  const aacdec::AdtsHeader h = HeaderOf(frame);
+  const int bits = ((h.profile + 1) << 11) | (h.sampling_frequency_index << 7) |
+                   (h.channel_configuration << 3);
   return {static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
 }
 
@@ -126,7 +135,7 @@ std::vector<uint8_t> ConfigWithPce(uint32_t rate_index,
                                    uint32_t back = 0) {
   BitWriter w;
   w.put(2, 5).put(rate_index, 4).put(0, 4).put(0, 3);  // AAC-LC, GA config
-  w.put(0, 4).put(1, 2).put(rate_index, 4);  // tag, object type, rate
+  w.put(0, 4).put(1, 2).put(rate_index, 4);            // tag, object type, rate
   w.put(static_cast<uint32_t>(front.size()), 4).put(0, 4).put(back, 4);
   w.put(0, 2).put(0, 3).put(0, 4).put(0, 3);  // lfe, data, cc, mixdowns
   for (const PceElement& e : front) w.put(e.is_cpe, 1).put(e.tag, 4);
@@ -236,8 +245,7 @@ class Decoder {
 // Pushes all frames as one ADTS stream with caps from its first header.
 void DecodeAdts(Decoder* dec, const Frames& frames) {
   dec->SetCaps(AdtsCaps(frames[0]));
-  const int rate = static_cast<int>(
-      kRates[adts::ParseHeader(frames[0].data(), 7).rate_index]);
+  const int rate = RateOf(frames[0]);
   for (size_t i = 0; i < frames.size(); ++i) {
     ASSERT_EQ(dec->Push(frames[i], i, rate), GST_FLOW_OK) << "frame " << i;
   }
@@ -288,22 +296,35 @@ const NegotiationCase kNegotiationCases[] = {
     {"mono_22050.aac", true, "audio/x-raw, format=(string)S16LE", 16, 1, 0,
      false},
 };
-INSTANTIATE_TEST_SUITE_P(Caps, Negotiation,
-                         testing::ValuesIn(kNegotiationCases));
+// A test name from stream names: letters and digits, the rest as '_'.
+std::string TestName(std::string text) {
+  for (char& ch : text) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, Negotiation, testing::ValuesIn(kNegotiationCases),
+    [](const testing::TestParamInfo<NegotiationCase>& info) {
+      return TestName(std::string(info.param.stream) + "_s" +
+                      std::to_string(info.param.width) +
+                      (info.param.sink_caps ? "_downstream" : ""));
+    });
 
 TEST(RawCaps, AccessUnitsWithCodecDataDecodeLikeTheirAdtsFrames) {
   for (const char* name : {"stereo_44100.aac", "mono_22050.aac"}) {
     const Frames frames = ReadFrames(GstStream(name));
     ASSERT_FALSE(frames.empty());
     const std::vector<Pcm> expected = ReferenceDecode(frames);
-    const adts::Header h = adts::ParseHeader(frames[0].data(), 7);
-    const int rate = static_cast<int>(kRates[h.rate_index]);
+    const aacdec::AdtsHeader h = HeaderOf(frames[0]);
+    const int rate = RateOf(frames[0]);
     Decoder dec;
     dec.SetCaps(RawCaps(ConfigOfHeader(frames[0]), rate,
                         static_cast<int>(h.channel_configuration)));
     for (size_t i = 0; i < frames.size(); ++i) {
-      const std::vector<uint8_t> unit(frames[i].begin() + adts::kHeaderBytes,
-                                      frames[i].end());
+      const std::vector<uint8_t> unit(
+          frames[i].begin() + aacdec::kAdtsHeaderBytes, frames[i].end());
       ASSERT_EQ(dec.Push(unit, i, rate), GST_FLOW_OK);
     }
     ASSERT_EQ(dec.outputs.size(), frames.size()) << name;
@@ -323,8 +344,8 @@ TEST(RawCaps, ProgramConfigurationInCodecData) {
   Decoder dec;
   dec.SetCaps(RawCaps(ConfigWithPce(4, {{false, 0}, {false, 1}}), 44100, 2));
   for (size_t i = 0; i < frames.size(); ++i) {
-    const std::vector<uint8_t> unit(frames[i].begin() + adts::kHeaderBytes,
-                                    frames[i].end());
+    const std::vector<uint8_t> unit(
+        frames[i].begin() + aacdec::kAdtsHeaderBytes, frames[i].end());
     ASSERT_EQ(dec.Push(unit, i, 44100), GST_FLOW_OK);
   }
   ASSERT_EQ(dec.outputs.size(), frames.size());
@@ -362,8 +383,7 @@ TEST(RefusedCaps, FailNegotiation) {
       {"960-sample frames", "", {0x12, 0x14}},
       {"SBR behind an LC core", "", {0x12, 0x10, 0x56, 0xE5, 0x80}},
       {"truncated", "", {0x12}},
-      {"PCE of three channels", "",
-       ConfigWithPce(4, {{true, 0}, {false, 1}})},
+      {"PCE of three channels", "", ConfigWithPce(4, {{true, 0}, {false, 1}})},
       {"PCE with a back element", "", ConfigWithPce(4, {{false, 0}}, 1)},
       {"PCE without channels", "", ConfigWithPce(4, {})},
       {"PCE cut short", "", FirstBytes(ConfigWithPce(4, {{true, 0}}), 4)},
@@ -408,11 +428,11 @@ struct DamageCase {
 void Truncate(std::vector<uint8_t>* frame) { frame->resize(frame->size() / 2); }
 // The first element becomes a coupling channel element, which is refused.
 void CouplingElement(std::vector<uint8_t>* frame) {
-  (*frame)[adts::kHeaderBytes] =
-      static_cast<uint8_t>(((*frame)[adts::kHeaderBytes] & 0x1F) | (2 << 5));
+  (*frame)[aacdec::kAdtsHeaderBytes] = static_cast<uint8_t>(
+      ((*frame)[aacdec::kAdtsHeaderBytes] & 0x1F) | (2 << 5));
 }
 void Garbage(std::vector<uint8_t>* frame) {
-  for (size_t i = adts::kHeaderBytes; i < frame->size(); ++i) {
+  for (size_t i = aacdec::kAdtsHeaderBytes; i < frame->size(); ++i) {
     (*frame)[i] = static_cast<uint8_t>(i * 37 + 11);
   }
 }
@@ -458,9 +478,7 @@ const DamageCase kDamageCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Frames, Damage, testing::ValuesIn(kDamageCases),
                          [](const testing::TestParamInfo<DamageCase>& info) {
-                           std::string name = info.param.what;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
+                           return TestName(info.param.what);
                          });
 
 TEST(Damage, ConsecutiveFramesAndMaxErrors) {
@@ -551,7 +569,11 @@ const ChangeCase kChangeCases[] = {
     {"sine_mono_44100.aac", "dual_mono_44100.aac", 44100, 2},
 };
 INSTANTIATE_TEST_SUITE_P(RateAndLayout, StreamChange,
-                         testing::ValuesIn(kChangeCases));
+                         testing::ValuesIn(kChangeCases),
+                         [](const testing::TestParamInfo<ChangeCase>& info) {
+                           return TestName(std::string(info.param.first) +
+                                           "_then_" + info.param.second);
+                         });
 
 // After a flush (a seek) the element decodes as a fresh decoder would from
 // the frame it resumes at.
