@@ -4,10 +4,19 @@
 // reconstruction, converts the time samples into the caller's two planar PCM
 // buffers and reports stream information, bytes used and data stream
 // elements.
+#include "decode_call.h"
+
 #include <cmath>
 
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
+#include "channel/program_config.h"
 #include "cpu_path.h"
+#include "decoder_instance.h"
+#include "frame_parser.h"
+#include "frame_reconstruct.h"
+#include "spectral/ics_info.h"
+#include "tables/band_tables.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,7 +42,9 @@ int32_t fail(aacd_instance *instance, uint32_t factor) {
   return AACD_ERROR;
 }
 
-bool is_pcm32(const aacd_dec_state &state) { return state.pcm_32bit != 0; }
+bool is_pcm32(const aacd_dec_state &state) {
+  return state.config.pcm_32bit != 0;
+}
 
 // Both conversions round half away from zero in single precision
 // (s - 0.5 below zero, s + 0.5 otherwise) and saturate.  They are written
@@ -326,10 +337,15 @@ int32_t fail_frame(aacd_instance *instance, const ProgramSelection &kept,
   return fail(instance, factor);
 }
 
-uint32_t parse_failure_factor(int32_t result) {
-  if (result == 0) return AACD_ERR_PROGRAM;
-  if (result == -2) return AACD_ERR_LAYOUT_CHANGED;
-  return AACD_ERR_SYNTAX;
+uint32_t parse_failure_factor(aacd_result result) {
+  switch (result) {
+    case AACD_RESULT_PROGRAM:
+      return AACD_ERR_PROGRAM;
+    case AACD_RESULT_LAYOUT_CHANGED:
+      return AACD_ERR_LAYOUT_CHANGED;
+    default:
+      return AACD_ERR_SYNTAX;
+  }
 }
 
 // Present slots feed the PCM buffers in order; a mono element in slot 1
@@ -413,6 +429,11 @@ int32_t finish_status(aacd_instance *instance, bool crc_warning,
 
 }  // namespace
 
+void aacd::ConvertPcm16(const aacd_dec_state &state, const float *src,
+                        int16_t *dst, int32_t count) {
+  convert16(state, src, dst, count);
+}
+
 AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
                                  int32_t count) {
   if (dst == nullptr) return;
@@ -477,7 +498,7 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   aacd_mc_info &mc = state->mc_info;
   const int32_t previous_rate = mc.sampling_rate;
   const int32_t previous_index = mc.sampling_frequency_index;
-  if (state->raw_input != 0) {
+  if (state->config.raw_input != 0) {
     if (!take_raw_rate(state, param->sampling_rate))
       return fail(instance, AACD_ERR_PARAMETER);
   } else {
@@ -502,12 +523,13 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   aacd_decoder_setupParameters(state, mc.sampling_frequency_index);
   ProgramSelection kept;
   keep_program(*state, &kept);
-  const int32_t parse_result = aacd_dec_parse(state, &dse_list);
+  const aacd_result parse_result =
+      aacd_frame_result(aacd_dec_parse(state, &dse_list));
   state->channel_configuration =
       reader->adts == 1
           ? static_cast<uint32_t>(reader->header.channel_configuration)
           : 0;
-  if (parse_result <= 0) {
+  if (parse_result != AACD_RESULT_OK) {
     uint32_t factor = parse_failure_factor(parse_result);
     if (reader->end_of_input != 0) {
       reader->end_of_input = 0;

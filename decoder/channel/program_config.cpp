@@ -6,8 +6,11 @@
 // CRC, into the scratch copy in the work memory.  Only a PCE of the selected
 // program whose layout fits the two output channels is adopted into the
 // decoder state.
+#include "program_config.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "channel_map.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ void read_pce_body(aacd_bitinput_ctx *r, aacd_prog_config *config) {
 // first PCE seen selects the program unless stream PCEs are ignored.
 bool belongs_to_selected_program(aacd_dec_state *state, int32_t tag) {
   if (state->selected_program < 0) {
-    if (state->ignore_stream_pce != 0) return false;
+    if (state->config.ignore_stream_pce != 0) return false;
     state->selected_program = tag;
   }
   return state->selected_program == tag;
