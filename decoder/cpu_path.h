@@ -3,11 +3,12 @@
 // instance is initialised and kept in its state: the portable code, or, on
 // x86-64 processors with AVX2 and FMA, a second build of the same kernels
 // for those instructions.  Both compute exactly the same values: every fused
-// multiply-add is written as fmaf() and is correctly rounded either way (a
-// maths library call without FMA, one instruction with it), and the kernels'
-// loops neither reorder nor fuse any other operation, so vector lanes give
-// the values of the scalar loop.  Other processors (Arm with NEON, where
-// fmaf() is always one instruction) have the portable path only.
+// multiply-add is correctly rounded either way (one instruction with FMA;
+// without it, in the portable kernels, exact double-precision arithmetic,
+// fused_multiply_add.h, or the maths library's fmaf()/fma()), and the
+// kernels' loops neither reorder nor fuse any other operation, so vector
+// lanes give the values of the scalar loop.  Other processors (Arm with
+// NEON, where fmaf() is always one instruction) have the portable path only.
 //
 // A kernel file is compiled twice by including it in two namespaces, the
 // second between AACD_BEGIN_X86_V3 and AACD_END_X86_V3:
