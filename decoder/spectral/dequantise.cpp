@@ -184,23 +184,52 @@ void DequantiseSpectrumRuns(const aacd_ics_info *ics,
 AACD_END_X86_V3
 #endif
 
-// The portable path's second pass: every line times its band's gain.
-void ScaleBands(const aacd_ics_info *ics, const int16_t *scale_factor,
-                float *spectrum) {
+// The portable path's line gains: each band's gain over its lines, written
+// four at a time in at least kPortableGainOverrun lines, so that most bands
+// take a fixed sequence of stores and no loop whose length follows the
+// band layout.  A band's stores may run past its end; the next band, in
+// line order, overwrites them, and the array has that much room at its end.
+constexpr int32_t kPortableGainOverrun = 16;
+
+struct FourGains {
+  float g[4];
+};
+
+void FillGains(float *gain, int32_t count, float g) {
+  const FourGains four = {{g, g, g, g}};
+  for (int32_t k = 0; k < kPortableGainOverrun; k += 4) {
+    std::memcpy(gain + k, &four, sizeof four);
+  }
+  for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
+    std::memcpy(gain + k, &four, sizeof four);
+  }
+}
+
+// The line gains of the frame, then visit(gain): the portable path scales
+// each value as it dequantises it, in one pass.
+template <typename Visit>
+void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
+                       Visit &&visit) {
+  float gain[kFrameLines + kPortableGainOverrun];
   portable::for_each_scaled_run(ics, scale_factor,
-                                [&](int32_t first, int32_t count, float gain) {
-                                  float *x = spectrum + first;
-                                  for (int32_t i = 0; i < count; ++i)
-                                    x[i] *= gain;
+                                [&](int32_t first, int32_t count, float g) {
+                                  FillGains(gain + first, count, g);
                                 });
+  visit(static_cast<const float *>(gain));
+}
+
+void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
+                         int32_t count) {
+  portable::DequantiseLines(q, out, count,
+                            [gain](int32_t i) { return gain[i]; });
 }
 
 }  // namespace
 
 // Every band of every window is scaled, also those above max_sfb (their
 // scale factor is 0); lines outside the bands keep the unscaled value
-// (there are none in the standard's layouts).  Scaling after dequantising
-// rounds the same product as scaling on the way.
+// (there are none in the standard's layouts).  Scaling on the way rounds
+// the same product as scaling after dequantising.
 AACD_API void aacd_dequantise(const aacd_dec_state *state,
                               const aacd_ics_info *ics, const int32_t *q,
                               const int16_t *scale_factor, float *spectrum) {
@@ -212,10 +241,9 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
   }
 #endif
   (void)state;
-  // All values in one run, then the scaling: the same products, and a
-  // long run vectorises better than one per band.
-  portable::DequantiseRun(q, spectrum, kFrameLines, 1.0f);
-  ScaleBands(ics, scale_factor, spectrum);
+  WithPortableGains(ics, scale_factor, [&](const float *gain) {
+    DequantiseWithGains(q, gain, spectrum, kFrameLines);
+  });
 }
 
 AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
@@ -231,12 +259,14 @@ AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
   }
 #endif
   (void)state;
-  int32_t line = 0;
-  portable::ForEachRun(*runs, [&](int32_t begin, int32_t end) {
-    for (int32_t i = line; i < begin; ++i) spectrum[i] = 0.0f;
-    portable::DequantiseRun(q + begin, spectrum + begin, end - begin, 1.0f);
-    line = end;
+  WithPortableGains(ics, scale_factor, [&](const float *gain) {
+    int32_t line = 0;
+    portable::ForEachRun(*runs, [&](int32_t begin, int32_t end) {
+      for (int32_t i = line; i < begin; ++i) spectrum[i] = 0.0f;
+      DequantiseWithGains(q + begin, gain + begin, spectrum + begin,
+                          end - begin);
+      line = end;
+    });
+    for (int32_t i = line; i < kFrameLines; ++i) spectrum[i] = 0.0f;
   });
-  for (int32_t i = line; i < kFrameLines; ++i) spectrum[i] = 0.0f;
-  ScaleBands(ics, scale_factor, spectrum);
 }
