@@ -22,22 +22,9 @@ streams=$5
 work=$6
 same_pcm=$(dirname "$0")/../../tests/gst/same_pcm.py
 
-# In a sanitised build (AACLC_GST_PRELOAD names the sanitizer runtime) the
-# uninstrumented GStreamer programs load the runtime first, and leak checks
-# are left out: GStreamer's own allocations at exit are not this project's.
-gst() {
-  if [ -n "${AACLC_GST_PRELOAD:-}" ]; then
-    LD_PRELOAD=$AACLC_GST_PRELOAD \
-      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
-  else
-    "$@"
-  fi
-}
-
-if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
-  echo "SKIP: gst-launch-1.0 is not installed"
-  exit 77
-fi
+# shellcheck source=tests/gst/gst_programs.sh
+. "$(dirname "$0")/../../tests/gst/gst_programs.sh"
+require_gst_launch
 mkdir -p "$work"
 export GST_PLUGIN_PATH=$plugin_dir
 export GST_REGISTRY=$work/registry.bin
@@ -153,7 +140,7 @@ fi
 # valgrind on a short pipeline: no block lost (definitely or indirectly)
 # whose allocation passes through the plugin or the library.  GStreamer's
 # and GLib's own blocks at exit are not the element's.
-if [ "$valgrind" = "-" ] || [ -n "${AACLC_GST_PRELOAD:-}" ]; then
+if [ "$valgrind" = "-" ] || [ -n "${GST_SANITIZER_RUNTIME:-}" ]; then
   echo "note: valgrind leak check left out"
 else
   log=$work/valgrind.log
