@@ -56,13 +56,15 @@ if [ "$component" = 1 ]; then
   expect_line "$conf" "rank=128"
 fi
 
-# Run paths: none, except $ORIGIN in the private directory.
+# Run paths: none into the build tree; $ORIGIN in the private directory, and
+# the GStreamer plugin's way from its plugin directory back to the libdir.
 while IFS= read -r -d '' file; do
   head -c 4 "$file" | grep -q ELF || continue
   path=$(readelf -d "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
   case "${file#"$stage"}:$path" in
     *:) ;;
     /usr/$libdir/vela/*:\$ORIGIN) ;;
+    */gstreamer-1.0/*:\$ORIGIN/../*) ;;
     *) fail "run path '$path' in ${file#"$stage"}" ;;
   esac
 done < <(find "$stage" -type f -print0)
