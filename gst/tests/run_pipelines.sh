@@ -37,18 +37,8 @@ for element in aacparse qtdemux decodebin playbin; do
   fi
 done
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-if ! gst gst-inspect-1.0 aaclcdec >"$work/inspect.txt" 2>&1; then
-  echo "FAIL: aaclcdec is not found in $plugin_dir"
-  cat "$work/inspect.txt"
-  exit 1
-fi
-grep -q 'Rank.*(127)' "$work/inspect.txt" || fail "aaclcdec's rank is not secondary - 1 (127)"
+# Just below secondary (128): see docs/gst.md.
+expect_element aaclcdec 127 "$plugin_dir"
 
 # Runs a pipeline (its last element must be a sink) and logs it verbosely:
 # the log names every element, so it shows which decoder was picked.

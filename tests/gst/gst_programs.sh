@@ -22,3 +22,22 @@ require_gst_launch() {
     exit 77
   fi
 }
+
+# fail MESSAGE: counts a failed check; the script ends with the count.
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect_element ELEMENT RANK WHERE: ELEMENT must be registered (from WHERE,
+# for the message), or the test ends here; its rank must be the number RANK.
+# Uses $work for gst-inspect-1.0's output.
+expect_element() {
+  if ! gst gst-inspect-1.0 "$1" >"$work/inspect.txt" 2>&1; then
+    fail "$1 is not registered from $3"
+    cat "$work/inspect.txt"
+    exit 1
+  fi
+  grep -q "Rank.*($2)" "$work/inspect.txt" || fail "$1 does not have rank $2"
+}

@@ -41,18 +41,7 @@ if ! gst gst-inspect-1.0 omx >/dev/null 2>&1; then
   exit 77
 fi
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-if ! gst gst-inspect-1.0 omxaacdec >"$work/inspect.txt" 2>&1; then
-  fail "omxaacdec is not registered from $config_dir/gstomx.conf"
-  cat "$work/inspect.txt"
-  exit 1
-fi
-grep -q 'Rank.*257' "$work/inspect.txt" || fail "omxaacdec does not have rank 257"
+expect_element omxaacdec 257 "$config_dir/gstomx.conf"
 
 # Runs a pipeline into a raw S16LE file.
 decode() {
