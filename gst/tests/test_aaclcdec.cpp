@@ -3,10 +3,12 @@
 // concealment of damaged frames, CRC warnings, changes of rate and layout,
 // flushes.  Its PCM is compared with libaaclc's own decoding of the same
 // frames.
+#include <glib/gstdio.h>
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -777,15 +779,25 @@ TEST(Pipeline, FlushingSeekResumesWithTheLibrarysPcm) {
                        << " is not a fresh decoding of the frames there";
 }
 
+// GStreamer with a plugin registry of this process's own, so that test
+// processes running side by side never write one file at once, and with
+// the element loaded from the build tree.
 class GstEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    registry_ = std::string(g_get_tmp_dir()) + "/aaclcdec-test-" +
+                std::to_string(getpid()) + ".bin";
+    g_setenv("GST_REGISTRY", registry_.c_str(), TRUE);
     gst_init(nullptr, nullptr);
     GError* error = nullptr;
     GstPlugin* plugin = gst_plugin_load_file(AACLC_GST_PLUGIN_FILE, &error);
     ASSERT_NE(plugin, nullptr) << (error ? error->message : "");
     gst_object_unref(plugin);
   }
+  void TearDown() override { g_unlink(registry_.c_str()); }
+
+ private:
+  std::string registry_;
 };
 
 }  // namespace
