@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,8 +17,10 @@
 #include "aaclc.h"
 #include "adts_framer.h"
 #include "frame_decoder.h"
+#include "input_tags.h"
 #include "output_file.h"
 #include "pcm_writer.h"
+#include "progress.h"
 #include "stop_signals.h"
 
 #ifndef AACDEC_VERSION
@@ -44,12 +45,15 @@ std::string OutputName(const std::string& path) {
   return path == "-" ? "(standard output)" : path;
 }
 
+// Messages on standard error, each on a line of its own: the progress
+// display is cleared first.
 class Reporter {
  public:
-  Reporter(std::string input, bool quiet)
-      : input_(std::move(input)), quiet_(quiet) {}
+  Reporter(std::string input, bool quiet, Progress* progress)
+      : input_(std::move(input)), quiet_(quiet), progress_(progress) {}
 
   void Error(const std::string& subject, const std::string& reason) const {
+    progress_->Clear();
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
   void Error(const std::string& reason) const { Error(input_, reason); }
@@ -61,49 +65,7 @@ class Reporter {
  private:
   std::string input_;
   bool quiet_;
-};
-
-// A progress line on a terminal: position, decoded time and realtime
-// factor, refreshed a few times a second.
-class Progress {
- public:
-  Progress(bool enabled, uint64_t total_bytes)
-      : enabled_(enabled),
-        total_bytes_(total_bytes),
-        start_(Clock::now()),
-        last_(start_) {}
-
-  void Update(uint64_t bytes_read, double seconds_decoded) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(250)) return;
-    last_ = now;
-    const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double speed = elapsed > 0.0 ? seconds_decoded / elapsed : 0.0;
-    if (total_bytes_ > 0) {
-      const double percent = 100.0 * static_cast<double>(bytes_read) /
-                             static_cast<double>(total_bytes_);
-      std::fprintf(stderr, "\raacdec: %5.1f%%  %9.1f s  %7.1fx realtime ",
-                   percent, seconds_decoded, speed);
-    } else {
-      std::fprintf(stderr, "\raacdec: %9.1f s  %7.1fx realtime ",
-                   seconds_decoded, speed);
-    }
-    shown_ = true;
-  }
-
-  void Clear() {
-    if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    shown_ = false;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  uint64_t total_bytes_;
-  Clock::time_point start_;
-  Clock::time_point last_;
-  bool shown_ = false;
+  Progress* progress_;
 };
 
 // Data stream element payloads, one file per element_instance_tag.
@@ -185,7 +147,7 @@ class Decoding {
  public:
   explicit Decoding(const Options& options)
       : options_(options),
-        reporter_(DisplayName(options.input), options.quiet),
+        reporter_(DisplayName(options.input), options.quiet, &progress_),
         dse_(options.dse_dir) {}
 
   int Run();
@@ -199,10 +161,15 @@ class Decoding {
   bool HandleFailure(const AdtsFrame& frame, const std::string& reason);
   bool SaveDataStreams(const DecodedFrame& decoded);
   int Finish(AdtsFramer* framer);
+  // Position of a frame in the input file, tags before the audio included.
+  uint64_t FileOffset(const AdtsFrame& frame) const {
+    return untagged_->leading_bytes() + frame.offset;
+  }
   void PrintInfo() const;
   void PrintSummary(const AdtsFramer& framer) const;
 
   const Options& options_;
+  Progress progress_;
   Reporter reporter_;
   DataStreamSaver dse_;
   FrameDecoder decoder_;
@@ -213,6 +180,7 @@ class Decoding {
   std::vector<int32_t> interleaved_;
   StreamSummary summary_;
   Counts counts_;
+  const UntaggedSource* untagged_ = nullptr;
 };
 
 bool Decoding::OpenInput() {
@@ -317,7 +285,8 @@ bool Decoding::HandleDecoded(const AdtsFrame& frame,
     summary_.first_header = frame.header;
     if (counts_.failed_before_output > 0) {
       reporter_.Warn(std::to_string(counts_.failed_before_output) +
-                     " frame(s) before byte " + std::to_string(frame.offset) +
+                     " frame(s) before byte " +
+                     std::to_string(FileOffset(frame)) +
                      " could not be decoded: " + counts_.first_failure);
       counts_.messages = 1;
     }
@@ -329,7 +298,7 @@ bool Decoding::HandleDecoded(const AdtsFrame& frame,
   if (decoded.result == AACD_WARNING && decoded.error_factor == AACD_WARN_CRC) {
     ++summary_.crc_mismatches;
     if (counts_.messages++ < kMaxFrameMessages) {
-      reporter_.Warn("frame at byte " + std::to_string(frame.offset) +
+      reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) +
                      ": CRC mismatch, the frame may be damaged");
     }
   }
@@ -349,12 +318,12 @@ bool Decoding::HandleFailure(const AdtsFrame& frame,
   if (counts_.decoded == 0) {
     if (counts_.failed_before_output++ == 0) {
       counts_.first_failure = reason;
-      counts_.first_failure_offset = frame.offset;
+      counts_.first_failure_offset = FileOffset(frame);
     }
     return true;
   }
   if (counts_.messages < kMaxFrameMessages) {
-    reporter_.Warn("frame at byte " + std::to_string(frame.offset) + ": " +
+    reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) + ": " +
                    reason);
   } else if (counts_.messages == kMaxFrameMessages) {
     reporter_.Warn("further frame errors are not shown");
@@ -404,6 +373,11 @@ void Decoding::PrintInfo() const {
     std::printf("Data stream:        tag %d, %llu bytes\n", entry.first,
                 static_cast<unsigned long long>(entry.second));
   }
+  std::string tags;
+  for (const InputTag& tag : untagged_->tags()) {
+    tags += (tags.empty() ? "" : ", ") + DescribeTag(tag);
+  }
+  std::printf("Tags:               %s\n", tags.empty() ? "none" : tags.c_str());
   std::printf("Frames:             %llu decoded, %llu failed\n",
               static_cast<unsigned long long>(counts_.decoded),
               static_cast<unsigned long long>(counts_.failed));
@@ -437,7 +411,7 @@ void Decoding::PrintSummary(const AdtsFramer& framer) const {
 int Decoding::Finish(AdtsFramer* framer) {
   if (counts_.decoded == 0) {
     if (counts_.frames_found == 0) {
-      reporter_.Error(framer->bytes_read() == 0
+      reporter_.Error(framer->bytes_read() + untagged_->leading_bytes() == 0
                           ? "empty input"
                           : "not an ADTS stream (no AAC frame header found)");
     } else {
@@ -486,7 +460,7 @@ int Decoding::Run() {
   }
   const int fd = input_fd_;
   int read_errno = 0;
-  AdtsFramer framer([fd, &read_errno](uint8_t* buffer, size_t capacity) {
+  UntaggedSource untagged([fd, &read_errno](uint8_t* buffer, size_t capacity) {
     for (;;) {
       const ssize_t got = read(fd, buffer, capacity);
       if (got >= 0) return static_cast<long>(got);
@@ -496,7 +470,11 @@ int Decoding::Run() {
       }
     }
   });
-  Progress progress(!options_.quiet && isatty(2), input_size_);
+  untagged_ = &untagged;
+  AdtsFramer framer([&untagged](uint8_t* buffer, size_t capacity) {
+    return untagged.Read(buffer, capacity);
+  });
+  progress_.Start(!options_.quiet && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
     if (StopSignal()) break;
@@ -505,7 +483,6 @@ int Decoding::Run() {
     if (status == AdtsFramer::Status::kEnd) break;
     if (status == AdtsFramer::Status::kReadError) {
       if (StopSignal()) break;
-      progress.Clear();
       reporter_.Error(std::string("cannot read: ") + std::strerror(read_errno));
       return kExitFatal;
     }
@@ -529,16 +506,15 @@ int Decoding::Run() {
       }
     }
     if (!ok) {
-      progress.Clear();
       return kExitFatal;
     }
     if (rate_in_force > 0) {
-      progress.Update(framer.bytes_read(),
-                      static_cast<double>(counts_.decoded * kSamplesPerFrame) /
-                          rate_in_force);
+      progress_.Update(untagged.leading_bytes() + framer.bytes_read(),
+                       static_cast<double>(counts_.decoded * kSamplesPerFrame) /
+                           rate_in_force);
     }
   }
-  progress.Clear();
+  progress_.Clear();
   if (StopSignal()) {
     reporter_.Error("interrupted");
     return 128 + StopSignal();
