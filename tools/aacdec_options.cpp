@@ -122,6 +122,7 @@ constexpr OptionEntry kOptionTable[] = {
     {"--drc-boost", '\0', Arg::kDrcBoost, nullptr},
     {"--dse", '\0', Arg::kDse, nullptr},
     {"--conceal", '\0', Arg::kNone, &Options::conceal},
+    {"--no-gapless", '\0', Arg::kNone, &Options::no_gapless},
     {"--quiet", 'q', Arg::kNone, &Options::quiet},
     {"--help", 'h', Arg::kNone, &Options::help},
     {"--version", 'V', Arg::kNone, &Options::version},

@@ -23,6 +23,7 @@ struct Options {
   uint32_t drc_boost = 0x7FFFFF;  // 23-bit fraction of 1.0
   std::string dse_dir;            // empty: data stream elements are not saved
   bool conceal = false;
+  bool no_gapless = false;  // keep the priming and padding samples
   bool quiet = false;
   bool help = false;
   bool version = false;

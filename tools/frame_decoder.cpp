@@ -55,6 +55,7 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
   param.drc_cut = settings.drc_cut;
   param.drc_boost = settings.drc_boost;
   param.pcm_32bit = settings.pcm_32bit ? 1 : 0;
+  param.raw_input = settings.raw_input ? 1 : 0;
   aacd_memory_info memory{};
   if (aacd_GetMemorySize(&param, &memory) != AACD_OK) {
     *error = "the decoder library refused its configuration";
@@ -85,7 +86,7 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
 
 DecodedFrame FrameDecoder::Decode(const uint8_t* data, size_t size) {
   DecodedFrame frame;
-  aacd_decode_param param{};
+  aacd_decode_param param = settings_.raw_param;
   void* pcm[2] = {pcm_[0].get(), pcm_[1].get()};
   void* pcm_end[2] = {nullptr, nullptr};
   aacd_input_stream input{};
