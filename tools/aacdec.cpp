@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +21,7 @@
 #include "frame_decoder.h"
 #include "output_file.h"
 #include "pcm_writer.h"
+#include "stop_signals.h"
 #include "unit_source.h"
 
 #ifndef AACDEC_VERSION
@@ -37,21 +37,6 @@ constexpr int kExitFatal = 2;
 constexpr size_t kSamplesPerFrame = AACD_FRAME_LENGTH;
 // Frame failures reported one by one; later ones only count.
 constexpr int kMaxFrameMessages = 5;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnSignal(int signal_number) { g_interrupted = signal_number; }
-
-// Stops on SIGINT, SIGTERM or SIGHUP at the next frame, so that temporary
-// files are removed.  Without SA_RESTART a blocked read returns at once.
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal_number, &action, nullptr);
-  }
-}
 
 std::string DisplayName(const std::string& path) {
   return path == "-" ? "(standard input)" : path;
@@ -158,10 +143,21 @@ class DataStreamSaver {
   }
 
  private:
+  // Creates the directory and its missing parents, as mkdir -p does.
   bool MakeDir(std::string* error) {
-    if (mkdir(dir_.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    *error = std::string("cannot create directory: ") + std::strerror(errno);
-    return false;
+    for (size_t end = dir_.find('/', 1);; end = dir_.find('/', end + 1)) {
+      const std::string part = dir_.substr(0, end);
+      struct stat st;
+      if (mkdir(part.c_str(), 0777) != 0 &&
+          (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
+           !S_ISDIR(st.st_mode))) {
+        if (errno == EEXIST) errno = ENOTDIR;
+        *error =
+            std::string("cannot create directory: ") + std::strerror(errno);
+        return false;
+      }
+      if (end == std::string::npos) return true;
+    }
   }
 
   std::string dir_;
@@ -576,25 +572,31 @@ bool Decoding::DecodeUnit(const AccessUnit& unit, uint32_t* rate_in_force) {
 
 int Decoding::Run() {
   if (!OpenInput()) return kExitFatal;
-  byte_input_ = std::make_unique<ByteInput>(input_fd_, &g_interrupted);
+  if (!options_.info &&
+      OutputWouldOverwriteInput(options_.input, options_.output)) {
+    reporter_.Error(OutputName(options_.output),
+                    "would overwrite the input: name another output with -o");
+    return kExitFatal;
+  }
+  byte_input_ = std::make_unique<ByteInput>(input_fd_, &StopSignal);
   std::string error;
   source_ =
       OpenUnitSource(byte_input_.get(), !options_.no_gapless, &setup_, &error);
   if (!source_) {
-    reporter_.Error(g_interrupted ? "interrupted" : error);
-    return g_interrupted ? 128 + static_cast<int>(g_interrupted) : kExitFatal;
+    reporter_.Error(StopSignal() ? "interrupted" : error);
+    return StopSignal() ? 128 + StopSignal() : kExitFatal;
   }
   if (!setup_.note.empty()) reporter_.Warn(setup_.note);
   if (!InitDecoder()) return kExitFatal;
   Progress progress(!options_.quiet && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
-    if (g_interrupted) break;
+    if (StopSignal()) break;
     AccessUnit unit;
     const UnitSource::Status status = source_->Next(&unit, &error);
     if (status == UnitSource::Status::kEnd) break;
     if (status == UnitSource::Status::kError) {
-      if (g_interrupted) break;
+      if (StopSignal()) break;
       if (!byte_input_->failed()) {
         input_ended_early_ = error;
         break;
@@ -614,9 +616,9 @@ int Decoding::Run() {
     }
   }
   progress.Clear();
-  if (g_interrupted) {
+  if (StopSignal()) {
     reporter_.Error("interrupted");
-    return 128 + static_cast<int>(g_interrupted);
+    return 128 + StopSignal();
   }
   return Finish();
 }
@@ -655,7 +657,7 @@ int Main(int argc, char** argv) {
                  "name a file\n");
     return kExitFatal;
   }
-  InstallSignalHandlers();
+  InstallStopSignals();
   Decoding decoding(options);
   return decoding.Run();
 }

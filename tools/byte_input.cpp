@@ -10,8 +10,8 @@
 
 namespace aacdec {
 
-ByteInput::ByteInput(int fd, const volatile std::sig_atomic_t* stop)
-    : fd_(fd), stop_(stop), buffer_(new uint8_t[kBufferBytes]) {
+ByteInput::ByteInput(int fd, int (*stop_signal)())
+    : fd_(fd), stop_signal_(stop_signal), buffer_(new uint8_t[kBufferBytes]) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const off_t here = lseek(fd, 0, SEEK_CUR);
@@ -30,7 +30,7 @@ long ByteInput::ReadFd(uint8_t* out, size_t capacity) {
   for (;;) {
     const ssize_t got = read(fd_, out, capacity);
     if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR || (stop_ != nullptr && *stop_ != 0)) {
+    if (errno != EINTR || (stop_signal_ != nullptr && stop_signal_() != 0)) {
       error_ = errno;
       return -1;
     }

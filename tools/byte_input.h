@@ -7,7 +7,6 @@
 #ifndef AACDEC_BYTE_INPUT_H
 #define AACDEC_BYTE_INPUT_H
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,8 +19,8 @@ class ByteInput {
   static constexpr size_t kBufferBytes = 65536;
 
   // Reads from `fd` (not owned).  A read interrupted by a signal is retried
-  // unless `*stop` has become nonzero.
-  ByteInput(int fd, const volatile std::sig_atomic_t* stop);
+  // unless `stop_signal` (if given) returns nonzero.
+  ByteInput(int fd, int (*stop_signal)());
   // Reads `size` bytes at `data` (not copied; must outlive the input).
   ByteInput(const uint8_t* data, size_t size);
   ByteInput(const ByteInput&) = delete;
@@ -55,7 +54,7 @@ class ByteInput {
   long ReadFd(uint8_t* out, size_t capacity);
 
   int fd_ = -1;
-  const volatile std::sig_atomic_t* stop_ = nullptr;
+  int (*stop_signal_)() = nullptr;
   const uint8_t* memory_ = nullptr;
   bool seekable_ = false;
   uint64_t size_ = 0;

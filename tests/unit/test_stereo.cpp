@@ -11,6 +11,7 @@
 
 #include "aacd_state.h"
 #include "band_layout.h"
+#include "tools/stereo.h"
 
 namespace {
 
