@@ -17,6 +17,7 @@
 #include "aacdec_options.h"
 #include "aaclc.h"
 #include "adts_framer.h"
+#include "batch.h"
 #include "byte_input.h"
 #include "frame_decoder.h"
 #include "output_file.h"
@@ -46,23 +47,42 @@ std::string OutputName(const std::string& path) {
   return path == "-" ? "(standard output)" : path;
 }
 
+// Messages about one input.  In a batch (`line` given) nothing is printed:
+// the first error, else the summary, becomes the file's one line.
 class Reporter {
  public:
-  Reporter(std::string input, bool quiet)
-      : input_(std::move(input)), quiet_(quiet) {}
+  Reporter(std::string input, bool quiet, std::string* line)
+      : input_(std::move(input)),
+        quiet_(quiet || line != nullptr),
+        line_(line) {}
 
   void Error(const std::string& subject, const std::string& reason) const {
+    if (line_ != nullptr) {
+      if (line_->empty()) {
+        *line_ = subject == input_ ? reason : subject + ": " + reason;
+      }
+      return;
+    }
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
   void Error(const std::string& reason) const { Error(input_, reason); }
   void Warn(const std::string& reason) const {
     if (!quiet_) Error(reason);
   }
+  void Summary(const std::string& line) const {
+    if (line_ != nullptr) {
+      if (line_->empty()) *line_ = line;
+      return;
+    }
+    Warn(line);
+  }
   bool quiet() const { return quiet_; }
+  bool batch() const { return line_ != nullptr; }
 
  private:
   std::string input_;
   bool quiet_;
+  std::string* line_;
 };
 
 // A progress line on a terminal: position, decoded time and realtime
@@ -185,9 +205,10 @@ struct Counts {
 
 class Decoding {
  public:
-  explicit Decoding(const Options& options)
+  // `batch_line`, in a batch: receives the file's one line of messages.
+  Decoding(const Options& options, std::string* batch_line)
       : options_(options),
-        reporter_(DisplayName(options.input), options.quiet),
+        reporter_(DisplayName(options.input), options.quiet, batch_line),
         dse_(options.dse_dir) {}
 
   int Run();
@@ -451,9 +472,9 @@ void Decoding::PrintInfo() const {
 }
 
 void Decoding::PrintSummary() const {
-  if (reporter_.quiet() ||
+  if ((reporter_.quiet() && !reporter_.batch()) ||
       (counts_.failed == 0 && summary_.crc_mismatches == 0 &&
-       source_->bytes_skipped() == 0)) {
+       source_->bytes_skipped() == 0 && input_ended_early_.empty())) {
     return;
   }
   std::string line = std::to_string(counts_.decoded) + " frames decoded, " +
@@ -468,7 +489,8 @@ void Decoding::PrintSummary() const {
   if (options_.conceal && counts_.failed > 0 && !options_.info) {
     line += " (lost frames replaced by silence)";
   }
-  reporter_.Warn(line);
+  if (!input_ended_early_.empty()) line += "; " + input_ended_early_;
+  reporter_.Summary(line);
 }
 
 int Decoding::Finish() {
@@ -497,7 +519,6 @@ int Decoding::Finish() {
   }
   if (options_.info) PrintInfo();
   PrintSummary();
-  if (!input_ended_early_.empty()) reporter_.Warn(input_ended_early_);
   return counts_.failed > 0 || summary_.crc_mismatches > 0 ||
                  !input_ended_early_.empty()
              ? kExitFramesLost
@@ -588,7 +609,7 @@ int Decoding::Run() {
   }
   if (!setup_.note.empty()) reporter_.Warn(setup_.note);
   if (!InitDecoder()) return kExitFatal;
-  Progress progress(!options_.quiet && isatty(2), input_size_);
+  Progress progress(!reporter_.quiet() && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
     if (StopSignal()) break;
@@ -645,6 +666,12 @@ int Main(int argc, char** argv) {
     PrintVersion();
     return kExitOk;
   }
+  if (options.inputs.size() > 1) {
+    InstallStopSignals();
+    return RunBatch(options, [](const Options& one, std::string* line) {
+      return Decoding(one, line).Run();
+    });
+  }
   if (options.output == "-" && isatty(1)) {
     std::fprintf(stderr,
                  "aacdec: refusing to write audio to a terminal: redirect "
@@ -658,7 +685,7 @@ int Main(int argc, char** argv) {
     return kExitFatal;
   }
   InstallStopSignals();
-  Decoding decoding(options);
+  Decoding decoding(options, nullptr);
   return decoding.Run();
 }
 

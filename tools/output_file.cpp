@@ -32,11 +32,17 @@ std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Permissions a newly created file gets: 0666 less the umask.
+// Permissions a newly created file gets: 0666 less the umask.  Reading the
+// umask means setting it, so it is read once: files are created by several
+// threads at once in a batch, and a second reader could otherwise see the
+// 0 set by the first (and create world-writable files).
 mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or
