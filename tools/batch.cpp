@@ -124,8 +124,7 @@ int RunBatch(const Options& options, const DecodeOne& decode) {
     std::fprintf(stderr, "aacdec: %s\n", error.c_str());
     return kExitFatal;
   }
-  BatchDisplay display(jobs.size(), options.quiet,
-                       !options.quiet && isatty(2));
+  BatchDisplay display(jobs.size(), options.quiet, !options.quiet && isatty(2));
   std::atomic<size_t> next{0};
   const auto worker = [&]() {
     for (;;) {

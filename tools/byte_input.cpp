@@ -23,8 +23,8 @@ ByteInput::ByteInput(int fd, int (*stop_signal)())
   }
 }
 
-ByteInput::ByteInput(const uint8_t* data, size_t size)
-    : memory_(data), seekable_(true), size_(size) {}
+ByteInput::ByteInput(const uint8_t* data, size_t size, bool seekable)
+    : memory_(data), seekable_(seekable), size_(size) {}
 
 long ByteInput::ReadFd(uint8_t* out, size_t capacity) {
   for (;;) {
@@ -92,7 +92,7 @@ long ByteInput::ReadSome(uint8_t* out, size_t capacity) {
 
 bool ByteInput::SeekTo(uint64_t offset) {
   if (memory_ != nullptr) {
-    if (offset > size_) return false;
+    if (offset > size_ || (!seekable_ && offset < position_)) return false;
     position_ = offset;
     return true;
   }

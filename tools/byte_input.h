@@ -21,14 +21,15 @@ class ByteInput {
   // Reads from `fd` (not owned).  A read interrupted by a signal is retried
   // unless `stop_signal` (if given) returns nonzero.
   ByteInput(int fd, int (*stop_signal)());
-  // Reads `size` bytes at `data` (not copied; must outlive the input).
-  ByteInput(const uint8_t* data, size_t size);
+  // Reads `size` bytes at `data` (not copied; must outlive the input); as a
+  // pipe would unless `seekable`.
+  ByteInput(const uint8_t* data, size_t size, bool seekable = true);
   ByteInput(const ByteInput&) = delete;
   ByteInput& operator=(const ByteInput&) = delete;
 
   bool seekable() const { return seekable_; }
   // Size of the input in bytes; only meaningful when seekable().
-  uint64_t size() const { return size_; }
+  uint64_t size() const { return seekable_ ? size_ : 0; }
   uint64_t position() const { return position_; }
   // A read failed; errno of the failure.
   bool failed() const { return error_ != 0; }

@@ -443,7 +443,8 @@ struct Mp4Reader::State {
   size_t run_entry_bytes = 0;
   uint32_t run_flags = 0;
   uint64_t run_offset = 0;
-  uint64_t samples = 0;  // handed out so far
+  uint64_t samples = 0;       // handed out so far
+  uint64_t sample_bytes = 0;  // their sizes (at least 1 each)
   std::vector<uint8_t> sample;
 };
 
@@ -733,12 +734,30 @@ Mp4Reader::Status Mp4Reader::ReadSample(uint64_t offset, uint64_t size,
   // Samples follow each other through the file, so one that lies beyond its
   // end means that the file was cut short: nothing after it can be read.
   const char* cut_short = "the input ends inside its media data (sample ";
+  // Samples occupy distinct bytes: tables that describe more samples than
+  // the input holds (a count of billions, chunks that overlap) are damaged,
+  // and stopping there bounds the work a hostile file can cause.
+  s.sample_bytes += std::max<uint64_t>(size, 1);
+  const uint64_t here = input_->position();
+  const uint64_t end = offset + size < offset ? UINT64_MAX : offset + size;
+  const uint64_t held = s.file_size != 0 ? s.file_size
+                        : offset >= here ? end
+                                         : here;
+  if (s.sample_bytes > held + kMaxSampleBytes) {
+    *error = "the sample tables describe more data than the input holds";
+    return Status::kError;
+  }
   if (s.file_size != 0 &&
       (offset > s.file_size || size > s.file_size - offset)) {
     *error = cut_short + std::to_string(sample->index) + " and later lost)";
     return Status::kError;
   }
   if (size > kMaxSampleBytes) {
+    // A pipe still has to pass over it: the sample must be there.
+    if (!input_->seekable() && offset >= here && !input_->SeekTo(end)) {
+      *error = cut_short + std::to_string(sample->index) + " and later lost)";
+      return Status::kError;
+    }
     sample->damage = "sample of " + std::to_string(size) +
                      " bytes, larger than any AAC frame";
     return Status::kSample;
@@ -853,6 +872,8 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
         if (entry_bytes > 0) {
           count = std::min<uint64_t>(count, entries.size / entry_bytes);
         }
+        // A run of empty samples holds no audio.
+        if ((flags & 0x200) == 0 && s.default_size == 0) count = 0;
         s.run_left = static_cast<uint32_t>(count);
         s.run_entry = entries.data;
         s.run_entry_bytes = entry_bytes;
