@@ -206,14 +206,20 @@ std::string UnsupportedReason(const AudioConfig& config) {
     }
   } else if (config.channel_configuration == 0 ||
              config.channel_configuration > 2) {
-    const int configuration = config.channel_configuration;
-    if (configuration == 0) return "no channel configuration and no PCE";
-    return "unsupported channel layout: channel configuration " +
-           std::to_string(configuration) + " has " +
-           std::to_string(configuration == 7 ? 8 : configuration) +
-           " channels, at most two are decoded";
+    if (config.channel_configuration == 0) {
+      return "no channel configuration and no PCE";
+    }
+    return ChannelLayoutFailure(config.channel_configuration);
   }
   return "";
+}
+
+std::string ChannelLayoutFailure(int configuration) {
+  // Configuration 7 is 7.1: eight channels.
+  const int channels = configuration == 7 ? 8 : configuration;
+  return "unsupported channel layout: channel configuration " +
+         std::to_string(configuration) + " has " + std::to_string(channels) +
+         " channels, at most two are decoded";
 }
 
 const char* ObjectTypeName(int object_type) {

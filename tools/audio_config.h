@@ -58,6 +58,9 @@ bool ParseProgramConfig(const uint8_t* bytes, size_t size, size_t* bit_pos,
 // Why libaaclc cannot decode this configuration, or "" when it can.
 std::string UnsupportedReason(const AudioConfig& config);
 
+// Why a channel_configuration above 2 is not decoded.
+std::string ChannelLayoutFailure(int configuration);
+
 // "AAC LC", "HE-AAC (SBR)", ... for an audioObjectType.
 const char* ObjectTypeName(int object_type);
 
