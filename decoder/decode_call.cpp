@@ -42,7 +42,9 @@ int32_t fail(aacd_instance *instance, uint32_t factor) {
   return AACD_ERROR;
 }
 
-bool is_pcm32(const aacd_dec_state &state) { return state.pcm_32bit != 0; }
+bool is_pcm32(const aacd_dec_state &state) {
+  return state.config.pcm_32bit != 0;
+}
 
 // Both conversions round half away from zero in single precision
 // (s - 0.5 below zero, s + 0.5 otherwise) and saturate.  They are written
@@ -427,6 +429,11 @@ int32_t finish_status(aacd_instance *instance, bool crc_warning,
 
 }  // namespace
 
+void aacd::ConvertPcm16(const aacd_dec_state &state, const float *src,
+                        int16_t *dst, int32_t count) {
+  convert16(state, src, dst, count);
+}
+
 AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
                                  int32_t count) {
   if (dst == nullptr) return;
@@ -491,7 +498,7 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   aacd_mc_info &mc = state->mc_info;
   const int32_t previous_rate = mc.sampling_rate;
   const int32_t previous_index = mc.sampling_frequency_index;
-  if (state->raw_input != 0) {
+  if (state->config.raw_input != 0) {
     if (!take_raw_rate(state, param->sampling_rate))
       return fail(instance, AACD_ERR_PARAMETER);
   } else {

@@ -5,6 +5,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(test_streams PRIVATE PkgConfig::SNDFILE)
 # --- cli: the ADTS framer and aacdec end to end ---
 target_sources(test_adts_framer PRIVATE ${PROJECT_SOURCE_DIR}/tools/adts_framer.cpp)
+target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)
+target_sources(test_progress PRIVATE ${PROJECT_SOURCE_DIR}/tools/progress.cpp)
 if(TARGET aacdec)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(AACDEC_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +21,7 @@
 #include "frame_decoder.h"
 #include "output_file.h"
 #include "pcm_writer.h"
+#include "progress.h"
 #include "stop_signals.h"
 #include "unit_source.h"
 
@@ -47,13 +47,15 @@ std::string OutputName(const std::string& path) {
   return path == "-" ? "(standard output)" : path;
 }
 
-// Messages about one input.  In a batch (`line` given) nothing is printed:
+// Messages on standard error, each on a line of its own: the progress
+// display is cleared first.  In a batch (`line` given) nothing is printed:
 // the first error, else the summary, becomes the file's one line.
 class Reporter {
  public:
-  Reporter(std::string input, bool quiet, std::string* line)
+  Reporter(std::string input, bool quiet, Progress* progress, std::string* line)
       : input_(std::move(input)),
         quiet_(quiet || line != nullptr),
+        progress_(progress),
         line_(line) {}
 
   void Error(const std::string& subject, const std::string& reason) const {
@@ -63,6 +65,7 @@ class Reporter {
       }
       return;
     }
+    progress_->Clear();
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
   void Error(const std::string& reason) const { Error(input_, reason); }
@@ -82,50 +85,8 @@ class Reporter {
  private:
   std::string input_;
   bool quiet_;
+  Progress* progress_;
   std::string* line_;
-};
-
-// A progress line on a terminal: position, decoded time and realtime
-// factor, refreshed a few times a second.
-class Progress {
- public:
-  Progress(bool enabled, uint64_t total_bytes)
-      : enabled_(enabled),
-        total_bytes_(total_bytes),
-        start_(Clock::now()),
-        last_(start_) {}
-
-  void Update(uint64_t bytes_read, double seconds_decoded) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(250)) return;
-    last_ = now;
-    const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double speed = elapsed > 0.0 ? seconds_decoded / elapsed : 0.0;
-    if (total_bytes_ > 0) {
-      const double percent = 100.0 * static_cast<double>(bytes_read) /
-                             static_cast<double>(total_bytes_);
-      std::fprintf(stderr, "\raacdec: %5.1f%%  %9.1f s  %7.1fx realtime ",
-                   percent, seconds_decoded, speed);
-    } else {
-      std::fprintf(stderr, "\raacdec: %9.1f s  %7.1fx realtime ",
-                   seconds_decoded, speed);
-    }
-    shown_ = true;
-  }
-
-  void Clear() {
-    if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    shown_ = false;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  uint64_t total_bytes_;
-  Clock::time_point start_;
-  Clock::time_point last_;
-  bool shown_ = false;
 };
 
 // Data stream element payloads, one file per element_instance_tag.
@@ -208,7 +169,8 @@ class Decoding {
   // `batch_line`, in a batch: receives the file's one line of messages.
   Decoding(const Options& options, std::string* batch_line)
       : options_(options),
-        reporter_(DisplayName(options.input), options.quiet, batch_line),
+        reporter_(DisplayName(options.input), options.quiet, &progress_,
+                  batch_line),
         dse_(options.dse_dir) {}
 
   int Run();
@@ -229,6 +191,7 @@ class Decoding {
   void PrintSummary() const;
 
   const Options& options_;
+  Progress progress_;
   Reporter reporter_;
   DataStreamSaver dse_;
   FrameDecoder decoder_;
@@ -461,6 +424,14 @@ void Decoding::PrintInfo() const {
     std::printf("Data stream:        tag %d, %llu bytes\n", entry.first,
                 static_cast<unsigned long long>(entry.second));
   }
+  if (const std::vector<InputTag>* found = source_->tags()) {
+    std::string tags;
+    for (const InputTag& tag : *found) {
+      tags += (tags.empty() ? "" : ", ") + DescribeTag(tag);
+    }
+    std::printf("Tags:               %s\n",
+                tags.empty() ? "none" : tags.c_str());
+  }
   std::printf("Frames:             %llu decoded, %llu failed\n",
               static_cast<unsigned long long>(counts_.decoded),
               static_cast<unsigned long long>(counts_.failed));
@@ -609,7 +580,7 @@ int Decoding::Run() {
   }
   if (!setup_.note.empty()) reporter_.Warn(setup_.note);
   if (!InitDecoder()) return kExitFatal;
-  Progress progress(!reporter_.quiet() && isatty(2), input_size_);
+  progress_.Start(!reporter_.quiet() && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
     if (StopSignal()) break;
@@ -622,21 +593,17 @@ int Decoding::Run() {
         input_ended_early_ = error;
         break;
       }
-      progress.Clear();
       reporter_.Error(error);
       return kExitFatal;
     }
-    if (!DecodeUnit(unit, &rate_in_force)) {
-      progress.Clear();
-      return kExitFatal;
-    }
+    if (!DecodeUnit(unit, &rate_in_force)) return kExitFatal;
     if (rate_in_force > 0) {
-      progress.Update(source_->bytes_read(),
-                      static_cast<double>(counts_.decoded * kSamplesPerFrame) /
-                          rate_in_force);
+      progress_.Update(source_->bytes_read(),
+                       static_cast<double>(counts_.decoded * kSamplesPerFrame) /
+                           rate_in_force);
     }
   }
-  progress.Clear();
+  progress_.Clear();
   if (StopSignal()) {
     reporter_.Error("interrupted");
     return 128 + StopSignal();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adts_framer.h"
+#include "input_tags.h"
 
 namespace aacdec {
 namespace {
@@ -11,18 +12,6 @@ namespace {
 bool HasPrefix(const uint8_t* bytes, size_t size, const char* text) {
   const size_t n = std::strlen(text);
   return size >= n && std::memcmp(bytes, text, n) == 0;
-}
-
-// The size of an ID3v2 tag at the start (header, body and footer), 0 if
-// there is none.
-size_t Id3v2Size(const uint8_t* b, size_t size) {
-  if (size < 10 || !HasPrefix(b, size, "ID3") || b[3] == 0xFF ||
-      ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0) {
-    return 0;
-  }
-  const size_t body = (size_t{b[6]} << 21) | (size_t{b[7]} << 14) |
-                      (size_t{b[8]} << 7) | size_t{b[9]};
-  return 10 + body + ((b[5] & 0x10) ? 10 : 0);
 }
 
 // Box types that an ISO base media file starts with.
@@ -115,10 +104,11 @@ InputKind ProbeInput(const uint8_t* bytes, size_t size) {
     return InputKind::kWav;
   }
   // An ID3v2 tag may precede ADTS or MP3 frames.
-  const size_t tag = Id3v2Size(bytes, size);
-  if (tag > 0 && tag >= size) return InputKind::kUnknown;
+  InputTag id3;
+  const uint64_t tag = Id3v2TagSize(bytes, size, &id3);
+  if (tag >= size) return InputKind::kUnknown;  // a tag larger than the probe
   const uint8_t* b = bytes + tag;
-  const size_t n = size - tag;
+  const size_t n = size - static_cast<size_t>(tag);
   if (IsAdts(b, n)) return InputKind::kAdts;
   if (IsMp3(b, n)) return InputKind::kMp3;
   if (IsLoas(b, n)) return InputKind::kLoas;

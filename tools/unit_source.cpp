@@ -36,11 +36,17 @@ std::string ReadError(const ByteInput& input) {
   return std::string("cannot read: ") + std::strerror(input.error());
 }
 
+// ADTS frames, with ID3v2, APEv2 and ID3v1 tags around them skipped by
+// their sizes; offsets count the leading tags too.
 class AdtsSource : public UnitSource {
  public:
   explicit AdtsSource(ByteInput* input)
-      : input_(input), framer_([input](uint8_t* buffer, size_t capacity) {
+      : input_(input),
+        untagged_([input](uint8_t* buffer, size_t capacity) {
           return input->ReadSome(buffer, capacity);
+        }),
+        framer_([this](uint8_t* buffer, size_t capacity) {
+          return untagged_.Read(buffer, capacity);
         }) {}
 
   Status Next(AccessUnit* unit, std::string* error) override {
@@ -48,17 +54,24 @@ class AdtsSource : public UnitSource {
     const Status status = FramerStatus(framer_.Next(&frame));
     if (status == Status::kError) *error = ReadError(*input_);
     if (status == Status::kUnit) FromFrame(frame, unit);
+    unit->offset += untagged_.leading_bytes();
     return status;
   }
   void Reject() override { framer_.Reject(); }
   std::string Where(const AccessUnit& unit) const override {
     return "frame at byte " + Uint(unit.offset);
   }
-  uint64_t bytes_read() const override { return framer_.bytes_read(); }
+  uint64_t bytes_read() const override {
+    return untagged_.leading_bytes() + framer_.bytes_read();
+  }
   uint64_t bytes_skipped() const override { return framer_.bytes_skipped(); }
+  const std::vector<InputTag>* tags() const override {
+    return &untagged_.tags();
+  }
 
  private:
   ByteInput* input_;
+  UntaggedSource untagged_;
   AdtsFramer framer_;
 };
 

@@ -17,6 +17,7 @@
 #include "audio_config.h"
 #include "byte_input.h"
 #include "input_probe.h"
+#include "input_tags.h"
 #include "mp4_reader.h"
 
 namespace aacdec {
@@ -62,6 +63,8 @@ class UnitSource {
   virtual uint64_t bytes_skipped() const { return 0; }
   // A summary line fragment for losses of the container ("", if none).
   virtual std::string LossSummary() const { return ""; }
+  // The metadata tags around an ADTS stream; null for other containers.
+  virtual const std::vector<InputTag>* tags() const { return nullptr; }
 };
 
 // Recognises the input and opens the matching source.  Returns null with a

@@ -74,12 +74,13 @@ AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
   if (noise.empty()) return;
   float *spectrum = spectra[channel];
   const NoiseBandFn noise_band = NoiseBandFor(state);
+  aacd_noise_state *generators = &state->noise;
   aacd::ForEachBandIn(ics, group_end, noise, [&](const aacd::Band &band) {
     // The set holds noise bands only: NOISE_HCB or SHARED_NOISE_HCB.
-    uint32_t *generator = &state->noise_band_seed[band.flat];
+    uint32_t *generator = &generators->noise_band_seed[band.flat];
     if (cb[band.flat] == AACD_NOISE_HCB) {
-      *generator = state->noise_seed;
-      generator = &state->noise_seed;
+      *generator = generators->noise_seed;
+      generator = &generators->noise_seed;
     }
     noise_band(spectrum + band.begin, band.end - band.begin, generator,
                NoiseGain(scale_factors[band.sf]));

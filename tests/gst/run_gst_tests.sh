@@ -77,23 +77,9 @@ decode() {
 }
 
 # The gst PCM must be the library's exactly, or (when the container's edit
-# list trims the encoder delay) an exact run of it starting within the
-# first two frames and missing at most three frames.
+# list trims the encoder delay) an exact run of it (same_pcm.py).
 same_pcm() {
-  python3 - "$1" "$2" "$3" "$4" <<'EOF'
-import sys
-got, ref, frame, mode = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), int(sys.argv[3]), sys.argv[4]
-if mode == 'exact':
-    sys.exit(0 if got == ref and len(got) > 0 else 1)
-samples = 1024 * frame
-if len(got) == 0 or len(got) % frame or len(got) < len(ref) - 3 * samples:
-    sys.exit(1)
-for offset in range(0, 2 * samples + 1, frame):
-    if ref[offset:offset + len(got)] == got:
-        print("  trimmed: starts at sample %d, %d of %d samples" % (offset // frame, len(got) // frame, len(ref) // frame))
-        sys.exit(0)
-sys.exit(1)
-EOF
+  python3 "$(dirname "$0")/same_pcm.py" "$@"
 }
 
 check() {

@@ -113,13 +113,13 @@ TEST(Init, SetsUpAFreshDecoderState) {
   EXPECT_EQ(s.mc_info.sampling_frequency_index, 3);
   EXPECT_EQ(s.mc_info.sampling_rate, 48000);
   EXPECT_EQ(s.bitinput, &s.bitreader);
-  EXPECT_EQ(s.templates_sfi, -1);
+  EXPECT_EQ(s.templates.templates_sfi, -1);
   EXPECT_EQ(s.drc, nullptr);
-  EXPECT_EQ(s.drc_enabled, 0);
-  EXPECT_EQ(s.ignore_stream_pce, 1);
-  EXPECT_EQ(s.reserved, 0x1234);
-  EXPECT_NE(s.pcm_32bit, 0);
-  EXPECT_EQ(s.raw_input, 1);
+  EXPECT_EQ(s.config.drc_enabled, 0);
+  EXPECT_EQ(s.config.ignore_stream_pce, 1);
+  EXPECT_EQ(s.config.reserved, 0x1234);
+  EXPECT_NE(s.config.pcm_32bit, 0);
+  EXPECT_EQ(s.config.raw_input, 1);
   for (int ch = 0; ch < 2; ++ch) {
     EXPECT_EQ(s.spectrum_ref[ch], s.spectrum[ch]);
     EXPECT_EQ(s.overlap_ref[ch], s.overlap[ch]);
@@ -199,7 +199,7 @@ TEST(Init, DrcSettingsAreClamped) {
     ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
     const aacd_dec_state &s = m.state();
     ASSERT_EQ(s.drc, &s.drc_state);
-    EXPECT_EQ(s.drc_enabled, 1);
+    EXPECT_EQ(s.config.drc_enabled, 1);
     EXPECT_EQ(s.drc->target_level, c.expect_target);
     EXPECT_EQ(s.drc->prog_ref_level, c.expect_prog_ref);
     EXPECT_EQ(s.drc->cut, c.expect_cut);
