@@ -17,9 +17,11 @@ departs from ISO/IEC 14496-3 on those tools (see tests/streams/README.md).
 import array
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -386,6 +388,40 @@ class Containers(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"would both be decoded to again/s0.wav", r.stderr)
         self.assertFalse(os.path.exists(os.path.join(batch, "again")))
+
+    def test_batch_interrupted_leaves_no_partial_output(self):
+        """SIGINT while one file is half decoded (its input, a FIFO, waits
+        for more): every decode stops and no partial or temporary file
+        stays."""
+        batch = self.path("stop")
+        os.makedirs(batch)
+        # Long enough that half of it passes the bytes held back for tags
+        # at the end of an input.
+        encode(os.path.join(batch, "whole.aac"), 44100, 2, 441000, "-f",
+               "adts")
+        os.mkfifo(os.path.join(batch, "slow.aac"))
+        with open(os.path.join(batch, "whole.aac"), "rb") as f:
+            stream = f.read()
+        proc = subprocess.Popen([AACDEC, "slow.aac", "whole.aac", "-j", "2",
+                                 "-d", "out"], cwd=batch,
+                                stderr=subprocess.PIPE)
+        with open(os.path.join(batch, "slow.aac"), "wb") as fifo:
+            fifo.write(stream[:len(stream) // 2])
+            fifo.flush()
+            deadline = time.time() + 60
+            out = os.path.join(batch, "out")
+            # Until the half-decoded file's temporary output exists.
+            started = False
+            while not started and time.time() < deadline:
+                time.sleep(0.02)
+                started = os.path.isdir(out) and any(
+                    n.startswith(".slow") for n in os.listdir(out))
+            proc.send_signal(signal.SIGINT)
+            self.assertTrue(started, "no output was begun")
+            _, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 128 + signal.SIGINT, err)
+        self.assertIn(b"interrupted", err)
+        self.assertEqual([n for n in os.listdir(out) if n != "whole.wav"], [])
 
 
 if __name__ == "__main__":
