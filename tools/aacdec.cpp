@@ -124,22 +124,7 @@ class DataStreamSaver {
   }
 
  private:
-  // Creates the directory and its missing parents, as mkdir -p does.
-  bool MakeDir(std::string* error) {
-    for (size_t end = dir_.find('/', 1);; end = dir_.find('/', end + 1)) {
-      const std::string part = dir_.substr(0, end);
-      struct stat st;
-      if (mkdir(part.c_str(), 0777) != 0 &&
-          (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
-           !S_ISDIR(st.st_mode))) {
-        if (errno == EEXIST) errno = ENOTDIR;
-        *error =
-            std::string("cannot create directory: ") + std::strerror(errno);
-        return false;
-      }
-      if (end == std::string::npos) return true;
-    }
-  }
+  bool MakeDir(std::string* error) { return MakeDirectories(dir_, error); }
 
   std::string dir_;
   std::map<int, std::unique_ptr<OutputFile>> files_;

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "batch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "output_file.h"
 #include "stop_signals.h"
 
 namespace aacdec {
@@ -77,10 +75,8 @@ int Jobs(const Options& options, size_t files) {
 }
 
 bool MakeOutputDir(const std::string& dir, std::string* error) {
-  if (dir.empty() || mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
-    return true;
-  }
-  *error = dir + ": cannot create directory: " + std::strerror(errno);
+  if (dir.empty() || MakeDirectories(dir, error)) return true;
+  *error = dir + ": " + *error;
   return false;
 }
 

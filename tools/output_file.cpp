@@ -229,6 +229,21 @@ bool OutputWouldOverwriteInput(const std::string& input,
          in.st_ino == out.st_ino;
 }
 
+bool MakeDirectories(const std::string& dir, std::string* error) {
+  for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    struct stat st;
+    if (mkdir(part.c_str(), 0777) != 0 &&
+        (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
+         !S_ISDIR(st.st_mode))) {
+      if (errno == EEXIST) errno = ENOTDIR;
+      *error = std::string("cannot create directory: ") + std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
