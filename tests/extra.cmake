@@ -51,3 +51,17 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 # --- end arm ---
+# --- containers: aacdec on MP4, fragmented MP4 and MPEG-TS made at test time
+# with ffmpeg and GStreamer, compared with ffmpeg's decode ---
+if(TARGET aacdec)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  if(AACDEC_EMULATED)
+    set(AACDEC_CONTAINER_TEST_PROGRAM ${AACDEC_EMULATED})
+  else()
+    set(AACDEC_CONTAINER_TEST_PROGRAM $<TARGET_FILE:aacdec>)
+  endif()
+  add_test(NAME aacdec_containers COMMAND Python3::Interpreter
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/test_containers.py
+    ${AACDEC_CONTAINER_TEST_PROGRAM})
+endif()
+# --- end containers ---
