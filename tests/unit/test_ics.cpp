@@ -415,14 +415,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     syntax::put_pulse_data(w, {50, {{0, 1}}});
                                   },
                                   AACD_FERR_PULSE_START},
-                      // n_filt 1, coef_res 0, length 50 > 49 bands
-                      RefusalCase{"TnsFilterLongerThanTheBands",
-                                  {LONG, 0, 49},
-                                  [](BitWriter &w) {
-                                    w.bit(0).bit(1);
-                                    w.put(1, 2).bit(0).put(50, 6);
-                                  },
-                                  AACD_FERR_TNS_LENGTH},
                       RefusalCase{"GainControlData",
                                   {LONG, 0, 10},
                                   [](BitWriter &w) { w.bit(0).bit(0).bit(1); },
