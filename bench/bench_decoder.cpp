@@ -201,8 +201,8 @@ void MidSide(aacd_dec_state *s) {
     const int partner = SlotIndex(slot.partner);
     const aacd_ics_info *ics = Template(s, c);
     if (s->ms_mask_present[c] == 0 || partner == i || ics == nullptr) continue;
-    aacd_map_mask(ics, s->group_end[c], s->ms_used[c], s->sfb_cb[partner],
-                  s->ms_mask_present[c]);
+    aacd_map_mask(ics, s->group_end[c], s->ms_used[c], s->sfb_cb[i],
+                  s->sfb_cb[partner], s->ms_mask_present[c]);
     aacd_synt(ics, s->group_end[c], s->ms_used[c], s->spectrum[partner],
               s->spectrum[i]);
   }

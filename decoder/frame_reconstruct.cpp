@@ -34,7 +34,7 @@ void MidSide(aacd_dec_state *state) {
     if (state->ms_mask_present[c] == 0 || partner == i || ics == nullptr) {
       continue;
     }
-    aacd_map_mask(ics, state->group_end[c], state->ms_used[c],
+    aacd_map_mask(ics, state->group_end[c], state->ms_used[c], state->sfb_cb[i],
                   state->sfb_cb[partner], state->ms_mask_present[c]);
     aacd::MidSide(state, ics, state->group_end[c], state->ms_used[c],
                   state->spectrum[partner], state->spectrum[i]);
