@@ -536,9 +536,14 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   write_pcm(*state, *input, source, state->frame_length, output);
   fill_stream_info(*state, dse_list, info);
 
-  // A successful frame ends on a byte boundary inside the input, so the count
-  // never exceeds the input size; the bound keeps next_data inside it anyway.
+  // A successful frame ends on a byte boundary counted from its first bit.
+  // ADTS frames follow each other at the same bit offset: the partly used
+  // first byte is not counted, so next_data is the byte in which the next
+  // frame starts.  A raw block's count keeps it (its caller frames the
+  // blocks by size).  The count never exceeds the input size; the bound
+  // keeps next_data inside it anyway.
   uint32_t used = static_cast<uint32_t>(aacd_bitinput_resetCounter(reader));
+  if (reader->adts == 1) used -= reader->partial_first_byte;
   if (used > input->size) used = input->size;
   output->next_data = input->data + used;
   output->bytes_used = used;

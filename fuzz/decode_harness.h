@@ -573,7 +573,8 @@ inline void RunAdtsInput(const uint8_t *data, size_t size, Memory *memory) {
       // The frame starts that many bits into its first byte.
       shifted = ShiftRight(p, n, static_cast<int>(opt.bit_offset));
       out = oracle.Decode(shifted.data(), shifted.size(), opt.bit_offset, 0);
-      if (out.ok()) AACFUZZ_CHECK(out.bytes_used == frame + 1);
+      // The next frame starts in the byte at frame, at the same offset.
+      if (out.ok()) AACFUZZ_CHECK(out.bytes_used == frame);
     } else {
       out = oracle.Decode(p, n, opt.bit_offset, 0);
     }

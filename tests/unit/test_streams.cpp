@@ -92,6 +92,20 @@ struct Options {
   uint32_t drc_boost = 0;  // 0x7FFFFF: full boost
 };
 
+// The bytes shifted k bits (0..7) into one more byte behind k leading one
+// bits: read from bit offset k they are the original bytes.
+std::vector<uint8_t> ShiftedByBits(const uint8_t *data, size_t size,
+                                   uint32_t k) {
+  if (k == 0) return std::vector<uint8_t>(data, data + size);
+  std::vector<uint8_t> unit(size + 1);
+  unit[0] = static_cast<uint8_t>(0xFF << (8 - k));
+  for (size_t i = 0; i < size; ++i) {
+    unit[i] = static_cast<uint8_t>(unit[i] | (data[i] >> k));
+    unit[i + 1] = static_cast<uint8_t>(data[i] << (8 - k));
+  }
+  return unit;
+}
+
 // One decoder instance in memory sized exactly as the library asks, so that
 // the sanitizer build catches any access outside it.  Each frame is copied
 // into a buffer of exactly its size for the same reason, and two data-stream
@@ -128,15 +142,20 @@ class Decoder {
 
   // Decodes one ADTS frame (or a damaged or cut piece of one).
   FrameResult Decode(const uint8_t *data, size_t size) {
-    std::vector<uint8_t> unit = Prepare(data, size);
+    const adts::Header h = adts::ParseHeader(data, size);
+    return DecodeUnit(Prepare(data, size), kRates[h.rate_index]);
+  }
+
+  // Decodes the bytes as they are, from the options' bit offset on; rate is
+  // the caller's sampling rate for raw input.
+  FrameResult DecodeUnit(const std::vector<uint8_t> &unit, uint32_t rate) {
     for (auto &buffer : pcm_) {
       std::memset(buffer.data(), kPattern, buffer.size() * 4);
     }
     void *pcm[2] = {pcm_[0].data(), pcm_[1].data()};
     void *pcm_end[2] = {nullptr, nullptr};
     aacd_decode_param param{};
-    const adts::Header h = adts::ParseHeader(data, size);
-    param.sampling_rate = kRates[h.rate_index];
+    param.sampling_rate = rate;
     aacd_input_stream input{};
     input.data = unit.data();
     input.bit_offset = options_.bit_offset;
@@ -198,15 +217,7 @@ class Decoder {
       data += skip;
       size -= skip;
     }
-    const uint32_t k = options_.bit_offset;
-    if (k == 0) return std::vector<uint8_t>(data, data + size);
-    std::vector<uint8_t> unit(size + 1);
-    unit[0] = static_cast<uint8_t>(0xFF << (8 - k));
-    for (size_t i = 0; i < size; ++i) {
-      unit[i] = static_cast<uint8_t>(unit[i] | (data[i] >> k));
-      unit[i + 1] = static_cast<uint8_t>(data[i] << (8 - k));
-    }
-    return unit;
+    return ShiftedByBits(data, size, options_.bit_offset);
   }
 
   bool GuardsIntact() const {
@@ -923,7 +934,8 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
 
 // ADTS frames starting at every bit offset of the first byte decode like
 // aligned ones: the frame-length check counts from the frame's first bit, and
-// the byte count includes the partly used first byte.
+// the byte count is the frame's length (the next frame would start at the
+// same offset in the byte after it).
 TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
   for (const char *name : kOptionStreams) {
     const Decoded aligned = DecodeNamed(name);
@@ -939,10 +951,46 @@ TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
         const FrameResult &r = shifted.results[i];
         ASSERT_TRUE(r.succeeded())
             << "frame " << i << " error factor 0x" << std::hex << r.error;
-        EXPECT_EQ(r.bytes_used, frames[i].length + 1);
+        EXPECT_EQ(r.bytes_used, frames[i].length);
       }
       EXPECT_EQ(shifted.pcm[0], aligned.pcm[0]);
       EXPECT_EQ(shifted.pcm[1], aligned.pcm[1]);
+    }
+  }
+}
+
+// A whole stream starting at a bit offset, walked by a caller that hands in
+// all the unread bytes and continues at next_data with the same offset:
+// every frame decodes, at every offset, to the PCM of the aligned stream.
+TEST(DecodeOptions, AdtsStreamAtABitOffsetChainsThroughNextData) {
+  for (const char *name : kOptionStreams) {
+    const Decoded aligned = DecodeNamed(name);
+    const std::vector<uint8_t> stream = LoadStream(name);
+    const auto frames = adts::SplitStream(stream).frames;
+    for (uint32_t bit_offset = 1; bit_offset < 8; ++bit_offset) {
+      SCOPED_TRACE(std::string(name) + " bit offset " +
+                   std::to_string(bit_offset));
+      const std::vector<uint8_t> shifted =
+          ShiftedByBits(stream.data(), stream.size(), bit_offset);
+      Options options;
+      options.bit_offset = bit_offset;
+      Decoder decoder(options);
+      Decoded walked;
+      size_t pos = 0;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameResult r = decoder.DecodeUnit(
+            std::vector<uint8_t>(shifted.begin() + static_cast<long>(pos),
+                                 shifted.end()),
+            0);
+        ASSERT_TRUE(r.succeeded())
+            << "frame " << i << " error factor 0x" << std::hex << r.error;
+        ASSERT_EQ(r.bytes_used, frames[i].length);
+        EXPECT_TRUE(r.pointers_ok);
+        AppendFrame(decoder, true, &walked);
+        pos += r.bytes_used;
+      }
+      EXPECT_EQ(walked.pcm[0], aligned.pcm[0]);
+      EXPECT_EQ(walked.pcm[1], aligned.pcm[1]);
     }
   }
 }
