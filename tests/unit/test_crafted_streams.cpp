@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Hand-made ADTS streams through the public decode call, judged on what
 // they decode to:
+// - program configuration elements whose frame fails: the program they
+//   select and the configuration they adopt stay (ISO/IEC 14496-3);
 // - M/S flags on bands that one channel codes as noise;
 // - a TNS filter reaching below the first band, against ffmpeg's decoding
 //   of the same stream (tests/streams/crafted, see the README there).
@@ -24,6 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using syntax::IcsInfo;
+using syntax::Pce;
 
 constexpr int kSfi = 3;  // 48 kHz: long bands 0..3 are 4 lines wide
 constexpr uint32_t LONG = AACD_ONLY_LONG_SEQUENCE;
@@ -92,6 +95,87 @@ class Decoder {
   std::unique_ptr<uint64_t[]> instance_, work_;
   aacd_handle handle_{};
 };
+
+// ---------------------------------------------------------------------------
+// Program configuration elements in failed frames
+
+// A single channel element: silent (max_sfb 0), or with one loud line in
+// band 1 so that its channel is easy to tell apart.
+void PutSce(BitWriter &w, uint32_t tag, bool loud) {
+  w.put(AACD_ID_SCE, 3).put(tag, 4);
+  if (loud) {
+    syntax::put_simple_ics(w, kSfi, {LONG, 0, 2}, false, 140,
+                           {0, 0, 0, 0, 100});
+  } else {
+    syntax::put_simple_ics(w, kSfi, {LONG, 0, 0}, false, 100);
+  }
+}
+
+// A first PCE that is rejected still selects its program, so the PCEs of
+// another program in the following frames are ignored and those frames
+// decode with their own layout.
+TEST(CraftedStreams, RejectedFirstPceKeepsItsProgramSelected) {
+  Pce main_profile;  // program 3, object type Main: rejected
+  main_profile.tag = 3;
+  main_profile.object_type = 0;
+  main_profile.front = {{0, 0}};
+  Pce other_program;  // program 5: a pair, which the stream does not carry
+  other_program.tag = 5;
+  other_program.front = {{1, 0}};
+
+  Decoder decoder;
+  const Result first = decoder.Decode(AdtsFrame(0, [&](BitWriter &w) {
+    syntax::put_pce(w, main_profile);
+    PutSce(w, 0, true);
+  }));
+  EXPECT_EQ(first.code, AACD_ERROR);
+  EXPECT_EQ(first.error, AACD_ERR_PROGRAM);
+  for (int i = 0; i < 3; ++i) {
+    const Result r = decoder.Decode(AdtsFrame(0, [&](BitWriter &w) {
+      syntax::put_pce(w, other_program);
+      PutSce(w, 0, true);
+    }));
+    ASSERT_TRUE(r.ok()) << "frame " << i + 1 << ": error 0x" << std::hex
+                        << r.error;
+    EXPECT_EQ(r.info.channels, 1);
+    EXPECT_EQ(r.info.pce_adopted, 0);
+  }
+}
+
+// A PCE adopted in a frame that then fails stays adopted: the later frames
+// follow its channel order and report its matrix mixdown.
+TEST(CraftedStreams, PceAdoptedInAFailedFrameStaysAdopted) {
+  Pce dual_mono;  // output channel 0 is the SCE with tag 1
+  dual_mono.front = {{0, 1}, {0, 0}};
+  dual_mono.matrix = 2;
+  dual_mono.pseudo_surround = 1;
+
+  Decoder decoder;
+  const Result first = decoder.Decode(AdtsFrame(0, [&](BitWriter &w) {
+    syntax::put_pce(w, dual_mono);
+    PutSce(w, 0, false);
+    PutSce(w, 1, true);
+    w.put(AACD_ID_CCE, 3);  // coupling channel elements are refused
+  }));
+  EXPECT_EQ(first.code, AACD_ERROR);
+  EXPECT_EQ(first.error, AACD_ERR_SYNTAX);
+  for (int i = 0; i < 3; ++i) {
+    const Result r = decoder.Decode(AdtsFrame(0, [](BitWriter &w) {
+      PutSce(w, 0, false);
+      PutSce(w, 1, true);
+    }));
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    ASSERT_TRUE(r.ok()) << "error 0x" << std::hex << r.error;
+    EXPECT_EQ(r.info.channels, 2);
+    EXPECT_EQ(r.info.dual_mono, 1);
+    EXPECT_EQ(r.info.dual_mono_tags, 0x01);
+    EXPECT_FALSE(r.silent(0));
+    EXPECT_TRUE(r.silent(1));
+    EXPECT_EQ(r.info.matrix_mixdown_idx_present, 1);
+    EXPECT_EQ(r.info.matrix_mixdown_idx, 2);
+    EXPECT_EQ(r.info.pseudo_surround_enable, 1);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // M/S next to noise substitution
