@@ -43,8 +43,20 @@
 #include <thread>
 #include <vector>
 
+#include "../tools/adts_header.h"
 #include "aacd_state.h"
+#include "bitreader.h"
+#include "bitstream/adts_header.h"
 #include "cpu_path.h"
+#include "decode_call.h"
+#include "filterbank/imdct.h"
+#include "filterbank/window_overlap.h"
+#include "frame_parser.h"
+#include "spectral/dequantise.h"
+#include "spectral/ics_info.h"
+#include "tools/pns.h"
+#include "tools/stereo.h"
+#include "tools/tns_filter.h"
 
 namespace {
 
@@ -69,27 +81,22 @@ struct Stream {
   }
 };
 
-constexpr uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100,
-                                 32000, 24000, 22050, 16000, 12000,
-                                 11025, 8000,  7350};
-
 // Splits an ADTS stream at its frame lengths; false when it is not one.
 bool SplitAdts(Stream *s) {
   const std::vector<uint8_t> &b = s->bytes;
   size_t at = 0;
-  while (at + 7 <= b.size()) {
-    if (b[at] != 0xFF || (b[at + 1] & 0xF6) != 0xF0) return false;
-    const uint32_t length =
-        ((b[at + 3] & 3u) << 11) | (b[at + 4] << 3) | (b[at + 5] >> 5);
-    if (length < 7 || at + length > b.size()) return false;
-    if (s->frames.empty()) {
-      const uint32_t index = (b[at + 2] >> 2) & 0xF;
-      if (index > 12) return false;
-      s->rate = kRates[index];
-      s->channels = ((b[at + 2] & 1) << 2) | (b[at + 3] >> 6);
+  while (at + aacdec::kAdtsHeaderBytes <= b.size()) {
+    aacdec::AdtsHeader h;
+    if (!aacdec::ParseAdtsHeader(b.data() + at, b.size() - at, &h) ||
+        h.frame_length > b.size() - at) {
+      return false;
     }
-    s->frames.push_back({at, length});
-    at += length;
+    if (s->frames.empty()) {
+      s->rate = aacdec::AdtsSamplingRate(h.sampling_frequency_index);
+      s->channels = h.channel_configuration;
+    }
+    s->frames.push_back({at, static_cast<uint32_t>(h.frame_length)});
+    at += h.frame_length;
   }
   return !s->frames.empty() && at == b.size();
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
 /*
  * Internal records of libaaclc: the decoder state that lives in the caller's
- * instance memory, the fixed places of the scratch areas in the work memory,
- * and the declarations of the library's internal (but exported) functions and
- * constant tables.  Every record is plain data so that an instance is nothing
- * but bytes in caller memory.
+ * instance memory and the fixed places of the scratch areas in the work
+ * memory.  Every record is plain data so that an instance is nothing but
+ * bytes in caller memory.  Each stage declares its functions in its own
+ * header beside its source.
  */
 #ifndef AACD_STATE_H
 #define AACD_STATE_H
@@ -57,6 +57,53 @@ enum : uint32_t {
   AACD_FERR_TNS_LENGTH = 0x8,
   AACD_FERR_PREDICTION = 0x10,
 };
+
+/* What went wrong in a parsing step, or nothing: the one result of the
+   library's internal functions. */
+enum aacd_result : int32_t {
+  AACD_RESULT_OK = 0,
+  AACD_RESULT_SYNTAX,         /* malformed or unsupported syntax, no channel */
+  AACD_RESULT_PROGRAM,        /* PCE rejected, or channels other than the
+                                 adopted program configuration demands */
+  AACD_RESULT_LAYOUT_CHANGED, /* channel layout differs from the last
+                                 accepted frame's */
+};
+
+/* The integer results by which the exported frame checks (aacd_dec_parse,
+   aacd_check_mc_info) report an aacd_result, and the way back. */
+enum : int32_t {
+  AACD_FRAME_ACCEPTED = 1,
+  AACD_FRAME_PROGRAM_MISMATCH = 0,
+  AACD_FRAME_SYNTAX_ERROR = -1,
+  AACD_FRAME_LAYOUT_CHANGED = -2,
+};
+
+inline int32_t aacd_frame_code(aacd_result result) {
+  switch (result) {
+    case AACD_RESULT_OK:
+      return AACD_FRAME_ACCEPTED;
+    case AACD_RESULT_PROGRAM:
+      return AACD_FRAME_PROGRAM_MISMATCH;
+    case AACD_RESULT_LAYOUT_CHANGED:
+      return AACD_FRAME_LAYOUT_CHANGED;
+    case AACD_RESULT_SYNTAX:
+      break;
+  }
+  return AACD_FRAME_SYNTAX_ERROR;
+}
+
+inline aacd_result aacd_frame_result(int32_t code) {
+  switch (code) {
+    case AACD_FRAME_ACCEPTED:
+      return AACD_RESULT_OK;
+    case AACD_FRAME_PROGRAM_MISMATCH:
+      return AACD_RESULT_PROGRAM;
+    case AACD_FRAME_LAYOUT_CHANGED:
+      return AACD_RESULT_LAYOUT_CHANGED;
+    default:
+      return AACD_RESULT_SYNTAX;
+  }
+}
 
 /* CRC checkpoint kinds */
 enum : int32_t {
@@ -230,12 +277,6 @@ struct aacd_huff_table {
   int32_t off;
   int32_t is_signed;
   const aacd_huff_entry *codes;
-  /* The length classes of the same codebook (found by aacd_hufftab from the
-     codes table), so that a decoder holding only the descriptor can walk
-     them. */
-  const aacd_huff_class *classes;
-  int32_t num_classes;
-  int32_t book; /* 1..11, or 12 for the scale factor book */
 };
 
 struct aacd_pulse_data {
@@ -343,7 +384,8 @@ struct aacd_dec_state {
   const float *window_short[2];
   int32_t filterbank_ready;
 
-  /* buffer table */
+  /* buffer table: the reconstruction reaches the spectra, overlap buffers
+     and TNS records through these references */
   float *spectrum_ref[2];
   float *time_out[2]; /* inside the work memory, set at every frame */
   float *overlap_ref[2];
@@ -433,18 +475,18 @@ enum : uint32_t {
   AACD_WORK_FLOATS = AACD_WORK_SIZE / 4, /* 7170 */
 
   /* reconstruction */
-  AACD_WORK_TRANSFORM = 0,        /* 2048 floats: long-block IMDCT buffer */
-  AACD_WORK_FFT = 2048,           /* 1024 floats: 512 complex FFT values */
-  AACD_WORK_TIME_OUT0 = 3074,     /* 1024 floats: time output, channel 0 */
-  AACD_WORK_TNS = 4098,           /* TNS coefficient scratch (doubles) */
-  AACD_WORK_TIME_OUT1 = 5122,     /* 1024 floats: time output, channel 1 */
+  AACD_WORK_TRANSFORM = 0,    /* 2048 floats: long-block IMDCT buffer */
+  AACD_WORK_FFT = 2048,       /* 1024 floats: 512 complex FFT values */
+  AACD_WORK_TIME_OUT0 = 3074, /* 1024 floats: time output, channel 0 */
+  AACD_WORK_TNS = 4098,       /* TNS coefficient scratch (doubles) */
+  AACD_WORK_TIME_OUT1 = 5122, /* 1024 floats: time output, channel 1 */
 
   /* parsing */
-  AACD_WORK_PCE = 0,              /* aacd_prog_config scratch */
-  AACD_WORK_ICS = 288,            /* aacd_ics_info working copy */
-  AACD_WORK_SECTIONS = 448,       /* up to 121 (codebook, end) byte pairs */
-  AACD_WORK_QUANT = 512,          /* 1024 int32: quantised spectrum */
-  AACD_WORK_DEINTERLEAVE = 1536,  /* 1024 int32: short-window reordering */
+  AACD_WORK_PCE = 0,             /* aacd_prog_config scratch */
+  AACD_WORK_ICS = 288,           /* aacd_ics_info working copy */
+  AACD_WORK_SECTIONS = 448,      /* up to 121 (codebook, end) byte pairs */
+  AACD_WORK_QUANT = 512,         /* 1024 int32: quantised spectrum */
+  AACD_WORK_DEINTERLEAVE = 1536, /* 1024 int32: short-window reordering */
 };
 
 static_assert(sizeof(aacd_prog_config) <= 288 * 4, "PCE scratch");
@@ -467,194 +509,5 @@ inline int32_t *aacd_work_quant(aacd_dec_state *s) {
 inline int32_t *aacd_work_deinterleave(aacd_dec_state *s) {
   return reinterpret_cast<int32_t *>(s->work + AACD_WORK_DEINTERLEAVE);
 }
-
-/* ------------------------------------------------------------------------ */
-/* Constant tables                                                          */
-
-AACD_API const char aacd_const_idstrings[];
-AACD_API const int32_t aacd_const_sampling_rate[16];
-AACD_API const aacd_samp_rate_info aacd_const_samp_rate_info[16];
-AACD_API const int32_t aacd_const_num_swb_long[12];  /* max_sfb limits */
-AACD_API const int32_t aacd_const_num_swb_short[12];
-
-AACD_API const aacd_huff_entry aacd_const_book1[81];
-AACD_API const aacd_huff_entry aacd_const_book2[81];
-AACD_API const aacd_huff_entry aacd_const_book3[81];
-AACD_API const aacd_huff_entry aacd_const_book4[81];
-AACD_API const aacd_huff_entry aacd_const_book5[81];
-AACD_API const aacd_huff_entry aacd_const_book6[81];
-AACD_API const aacd_huff_entry aacd_const_book7[64];
-AACD_API const aacd_huff_entry aacd_const_book8[64];
-AACD_API const aacd_huff_entry aacd_const_book9[169];
-AACD_API const aacd_huff_entry aacd_const_book10[169];
-AACD_API const aacd_huff_entry aacd_const_book11[289];
-AACD_API const aacd_huff_entry aacd_const_bookscl[121];
-
-AACD_API const float aacd_const_iq_exp_tbl[128]; /* x^(4/3) */
-AACD_API const float aacd_const_exptable[128];   /* 2^(t/4) */
-
-/* ------------------------------------------------------------------------ */
-/* Decoder instance (helpers and initialisation)                            */
-
-AACD_API int32_t aacd_ArgumentNullCheck(const void *value, uintptr_t mask);
-AACD_API void aacd_ComMemSet(void *dst, int32_t value, int32_t count);
-AACD_API void aacd_ComMemCpy(void *dst, const void *src, int32_t count);
-AACD_API void aacd_fltclr(float *p, int32_t n);
-AACD_API void aacd_intclr(int32_t *p, int32_t n);
-AACD_API void aacd_shortclr(int16_t *p, int32_t n);
-AACD_API void aacd_decoder_init(aacd_dec_state *state);
-AACD_API void aacd_decoder_selectProgram(aacd_dec_state *state,
-                                         int32_t program);
-AACD_API void aacd_decoder_setDrc(int32_t target_level, int32_t prog_ref_level,
-                                  aacd_dec_state *state, float cut,
-                                  float boost);
-/* The code path this processor runs (AACD_CPU_*, cpu_path.h) */
-AACD_API uint32_t aacd_cpu_path(void);
-
-/* Bit reader (the reads themselves are inline, bitstream/bitreader.h) */
-AACD_API aacd_bitinput_ctx *aacd_bitinput_create(aacd_dec_state *state);
-AACD_API void aacd_bitinput_set_input_buffer(aacd_bitinput_ctx *ctx,
-                                             const uint8_t *data, uint32_t size,
-                                             uint32_t bit_offset);
-AACD_API uint32_t aacd_bitinput_getBits(aacd_bitinput_ctx *ctx, int32_t n);
-AACD_API uint32_t aacd_bitinput_showBits(aacd_bitinput_ctx *ctx, int32_t n);
-AACD_API int32_t aacd_byte_align(aacd_bitinput_ctx *ctx);
-AACD_API int32_t aacd_bitinput_resetCounter(aacd_bitinput_ctx *ctx);
-AACD_API int32_t aacd_bitinput_getNextBlock(aacd_bitinput_ctx *ctx,
-                                            aacd_dec_state *state);
-
-/* CRC */
-AACD_API aacd_crc_calculator *
-aacd_CRC_calculator_create(aacd_crc_calculator *calc);
-AACD_API uint32_t aacd_CRC_reset(aacd_crc_calculator *calc);
-AACD_API void aacd_CRC_feed_calculator(aacd_crc_calculator *calc, int32_t n);
-AACD_API void aacd_CRC_enable(aacd_crc_calculator *calc, int32_t limit,
-                              int32_t secondary);
-AACD_API void aacd_CRC_mark_region(aacd_bitinput_ctx *ctx, int32_t region,
-                                   int32_t nbits);
-AACD_API void aacd_CRC_region_update(uint32_t *value,
-                                     const aacd_crc_region *region, int32_t k);
-AACD_API void aacd_CRC_zero_fill(uint32_t *value, int32_t k);
-AACD_API void aacd_CRC_fillup(aacd_crc_calculator *calc);
-AACD_API void aacd_CRC_checkpoint(aacd_bitinput_ctx *ctx, int32_t kind,
-                                  int32_t nbits);
-AACD_API void aacd_set_log_level(aacd_bitinput_ctx *ctx, int32_t kind,
-                                 int32_t nbits);
-
-/* Channel configuration */
-AACD_API void aacd_reset_mc_info(aacd_mc_info *mc, int32_t full);
-AACD_API int32_t aacd_chn_config(aacd_dec_state *state, int32_t element_id,
-                                 int32_t tag, int32_t common_window,
-                                 aacd_mc_info *mc, int32_t *cpe_seen);
-AACD_API int32_t aacd_build_mc_info(aacd_mc_info *mc,
-                                    const aacd_prog_config *config,
-                                    aacd_dec_state *state);
-AACD_API int32_t aacd_check_mc_info(aacd_mc_info *mc, aacd_dec_state *state);
-AACD_API int32_t aacd_get_prog_config(aacd_prog_config *program_config,
-                                      aacd_dec_state *state);
-AACD_API void aacd_get_element_list(aacd_bitinput_ctx *reader,
-                                    aacd_element_list *list, int32_t with_flag);
-AACD_API int32_t aacd_set_prog_config(aacd_prog_config *program_config,
-                                      aacd_dec_state *state);
-
-/* ICS side information */
-AACD_API void aacd_decoder_setupParameters(aacd_dec_state *state,
-                                           int32_t sampling_frequency_index);
-AACD_API void aacd_huffbookinit(aacd_dec_state *state,
-                                int32_t sampling_rate_index);
-AACD_API void aacd_get_ics_info(uint8_t *window_sequence, uint8_t *window_shape,
-                                uint8_t *group_end, uint8_t *max_sfb,
-                                int32_t *predictor_data_present,
-                                aacd_dec_state *state, aacd_ics_info *ics);
-AACD_API void aacd_getgroup(aacd_dec_state *state, const aacd_ics_info *tmpl,
-                            uint8_t *group_end);
-
-/* Huffman codebooks, individual channel streams, channel elements */
-AACD_API void aacd_hufftab(aacd_huff_table *table, const aacd_huff_entry *codes,
-                           int32_t dim, int32_t lav, int32_t is_signed);
-AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
-                             uint8_t *window_sequence, uint8_t *window_shape,
-                             uint8_t *group_end, uint8_t *max_sfb,
-                             int32_t *predictor_data_present, uint8_t *sfb_cb,
-                             float *spectrum, int16_t *scale_factor,
-                             aacd_dec_state *state, aacd_tns_info *tns_info);
-/* The spectrum sign(q) |q|^(4/3) 2^((sf - 100)/4) of a channel's quantised
-   values q (1024, window after window) with the layout of ics */
-AACD_API void aacd_dequantise(const aacd_dec_state *state,
-                              const aacd_ics_info *ics, const int32_t *q,
-                              const int16_t *scale_factor, float *spectrum);
-AACD_API int32_t aacd_huffdecode(
-    int32_t element_id, aacd_mc_info *mc, uint8_t *window_sequence,
-    uint8_t *window_shape, aacd_dec_state *state, uint8_t (*sfb_cb)[128],
-    int16_t (*scale_factor)[128], uint8_t (*group_end)[8],
-    uint8_t *ms_mask_present, uint8_t (*ms_used)[128], uint8_t *max_sfb,
-    int32_t *predictor_data_present, aacd_tns_info *tns_info,
-    float (*spectrum)[1024], int32_t *cpe_seen);
-
-/* TNS */
-AACD_API int32_t aacd_get_tns(const aacd_ics_info *ics, aacd_tns_info *tns_info,
-                              aacd_dec_state *state);
-AACD_API void aacd_clr_tns(const aacd_ics_info *ics, aacd_tns_info *tns_info);
-AACD_API int32_t aacd_tns_max_bands(const aacd_dec_state *state,
-                                    int32_t is_long);
-AACD_API int32_t aacd_tns_max_order(const aacd_dec_state *state,
-                                    int32_t is_long);
-AACD_API void aacd_tns_decode_subblock(float *spectrum, uint8_t max_sfb,
-                                       const int16_t *swb_top, int32_t is_long,
-                                       aacd_dec_state *state,
-                                       const aacd_tns_window *tns_window);
-
-/* Stereo tools and noise substitution */
-AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
-                            uint8_t *ms_used, const uint8_t *left_cb,
-                            uint8_t *right_cb, uint8_t ms_mask_present);
-AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
-                        const uint8_t *ms_used, float *right_spectrum,
-                        float *left_spectrum);
-AACD_API void aacd_intensity(const aacd_mc_info *mc_info,
-                             const aacd_ics_info *ics, int32_t channel,
-                             const uint8_t *group_end, const uint8_t *cb,
-                             const int16_t *scale_factors,
-                             float *const *spectra);
-AACD_API void aacd_pns(const aacd_mc_info *mc_info, const aacd_ics_info *ics,
-                       int32_t channel, aacd_dec_state *state,
-                       const uint8_t *group_end, const uint8_t *cb,
-                       const int16_t *scale_factors, float *const *spectra);
-AACD_API void aacd_pns_noise_vector(float *values, int32_t count,
-                                    uint32_t *seed);
-
-/* Filterbank */
-AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N);
-AACD_API void aacd_InitBlock(aacd_dec_state *state);
-AACD_API void aacd_freq2time_adapt(aacd_dec_state *state,
-                                   uint8_t window_sequence, uint8_t *shape_pair,
-                                   const float *spectrum, float *overlap,
-                                   float *time_out);
-
-/* Dynamic range control */
-AACD_API aacd_drc_ctx *aacd_drc_init(aacd_drc_ctx *drc);
-AACD_API void aacd_drc_set_params(aacd_drc_ctx *drc, int32_t target_level,
-                                  int32_t prog_ref_level, float cut,
-                                  float boost);
-AACD_API void aacd_drc_reset(aacd_drc_ctx *drc);
-AACD_API int32_t aacd_drc_parse(aacd_drc_ctx *drc, aacd_dec_state *state);
-AACD_API int32_t aacd_drc_map_channels(aacd_drc_ctx *drc,
-                                       const aacd_mc_info *mc);
-AACD_API void aacd_drc_apply(aacd_drc_ctx *drc, float *spectrum,
-                             int32_t channel);
-
-/* Frame parser and reconstruction */
-AACD_API int32_t aacd_dec_parse(aacd_dec_state *state, aacd_dse_list *dse_list);
-AACD_API int32_t aacd_dec_decode(aacd_dec_state *state,
-                                 float *const **time_output_ref,
-                                 uint32_t *frame_length_ref);
-AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate);
-
-/* PCM conversion of one channel (+-32768 full scale); a null source writes
-   count zero samples. */
-AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
-                                 int32_t count);
-AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
-                                 int32_t count);
 
 #endif /* AACD_STATE_H */

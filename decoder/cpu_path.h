@@ -57,6 +57,9 @@ enum : uint32_t {
   AACD_CPU_X86_V3 = 0x56338678, /* distinctive, never a fill pattern */
 };
 
+/* The code path this processor runs (cpu_path.cpp). */
+AACD_API uint32_t aacd_cpu_path(void);
+
 inline bool aacd_use_x86_v3(const aacd_dec_state *state) {
   return AACD_HAVE_X86_V3 != 0 && state->cpu_path == AACD_CPU_X86_V3;
 }

@@ -4,10 +4,19 @@
 // reconstruction, converts the time samples into the caller's two planar PCM
 // buffers and reports stream information, bytes used and data stream
 // elements.
+#include "decode_call.h"
+
 #include <cmath>
 
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
+#include "channel/program_config.h"
 #include "cpu_path.h"
+#include "decoder_instance.h"
+#include "frame_parser.h"
+#include "frame_reconstruct.h"
+#include "spectral/ics_info.h"
+#include "tables/band_tables.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -285,10 +294,15 @@ uint16_t dse_in_use(const aacd_dse_list &list) {
   return list.count < list.size ? list.count : list.size;
 }
 
-uint32_t parse_failure_factor(int32_t result) {
-  if (result == 0) return AACD_ERR_PROGRAM;
-  if (result == -2) return AACD_ERR_LAYOUT_CHANGED;
-  return AACD_ERR_SYNTAX;
+uint32_t parse_failure_factor(aacd_result result) {
+  switch (result) {
+    case AACD_RESULT_PROGRAM:
+      return AACD_ERR_PROGRAM;
+    case AACD_RESULT_LAYOUT_CHANGED:
+      return AACD_ERR_LAYOUT_CHANGED;
+    default:
+      return AACD_ERR_SYNTAX;
+  }
 }
 
 // Present slots feed the PCM buffers in order; a mono element in slot 1
@@ -462,12 +476,13 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   // A failed frame keeps what its program configuration elements decided
   // (the selected program, an adopted configuration); the frame parser puts
   // the output channels back to the last accepted layout at the next frame.
-  const int32_t parse_result = aacd_dec_parse(state, &dse_list);
+  const aacd_result parse_result =
+      aacd_frame_result(aacd_dec_parse(state, &dse_list));
   state->channel_configuration =
       reader->adts == 1
           ? static_cast<uint32_t>(reader->header.channel_configuration)
           : 0;
-  if (parse_result <= 0) {
+  if (parse_result != AACD_RESULT_OK) {
     uint32_t factor = parse_failure_factor(parse_result);
     if (reader->end_of_input != 0) {
       reader->end_of_input = 0;

@@ -2,9 +2,16 @@
 // Decoder instance: memory sizing, initialisation, version and error factor,
 // the argument and memory helpers every stage uses, and the set-up of a
 // freshly zeroed decoder state.
+#include "decoder_instance.h"
+
 #include <cstring>
 
 #include "aacd_state.h"
+#include "cpu_path.h"
+#include "spectral/huffman_tables.h"
+#include "tables/band_tables.h"
+#include "tables/huffman_codebooks.h"
+#include "tools/drc.h"
 
 // ---------------------------------------------------------------------------
 // Public record layouts.  Callers build these records themselves, so a

@@ -4,8 +4,15 @@
 // and dynamic range information to their parsers, delivers data stream
 // elements to the caller's buffers, and finishes the frame with the CRC
 // comparison, the ADTS frame length check and the channel layout check.
+#include "frame_parser.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "bitstream/crc.h"
+#include "channel/channel_map.h"
+#include "channel/program_config.h"
+#include "spectral/channel_element.h"
+#include "tools/drc.h"
 
 namespace {
 
@@ -17,13 +24,6 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kFillByte = 0xA5;
-
-// Outcome of one element: go on, or end the frame with this result.
-enum : int32_t {
-  kSyntaxError = -1,
-  kProgramRejected = 0,
-  kContinue = 1,
-};
 
 aacd_drc_ctx *active_drc(aacd_dec_state *state) {
   return state->drc_enabled != 0 ? state->drc : nullptr;
@@ -117,29 +117,29 @@ void parse_fill_element(aacd_dec_state *state) {
   aacd_set_log_level(r, AACD_CRC_CLOSE, 0);
 }
 
-int32_t parse_channel_element(aacd_dec_state *state, int32_t id) {
+aacd_result parse_channel_element(aacd_dec_state *state, int32_t id) {
   const int32_t result = aacd_huffdecode(
       id, &state->mc_info, state->window_sequence, state->window_shape, state,
       state->sfb_cb, state->scale_factor, state->group_end,
       state->ms_mask_present, state->ms_used, state->max_sfb,
       state->predictor_data_present, state->tns, state->spectrum,
       &state->cpe_seen);
-  return result < 0 ? kSyntaxError : kContinue;
+  return result < 0 ? AACD_RESULT_SYNTAX : AACD_RESULT_OK;
 }
 
-int32_t parse_program_config_element(aacd_dec_state *state) {
+aacd_result parse_program_config_element(aacd_dec_state *state) {
   aacd_bitinput_ctx *r = state->bitinput;
   aacd_set_log_level(r, AACD_CRC_PCE, 0);
   if (aacd_get_prog_config(&state->program_config, state) < 0) {
-    return kProgramRejected;
+    return AACD_RESULT_PROGRAM;
   }
   aacd_set_log_level(r, AACD_CRC_CLOSE, 0);
-  return kContinue;
+  return AACD_RESULT_OK;
 }
 
-// One element after its id; kContinue or the frame's early result.
-int32_t parse_element(aacd_dec_state *state, int32_t id,
-                      aacd_dse_list *dse_list) {
+// One element after its id; anything but AACD_RESULT_OK ends the frame.
+aacd_result parse_element(aacd_dec_state *state, int32_t id,
+                          aacd_dse_list *dse_list) {
   switch (id) {
     case AACD_ID_SCE:
     case AACD_ID_CPE:
@@ -147,14 +147,15 @@ int32_t parse_element(aacd_dec_state *state, int32_t id,
       return parse_channel_element(state, id);
     case AACD_ID_DSE:
       parse_data_stream_element(state, dse_list);
-      return kContinue;
+      return AACD_RESULT_OK;
     case AACD_ID_PCE:
       return parse_program_config_element(state);
     case AACD_ID_FIL:
       parse_fill_element(state);
-      return state->frame_error_flags != 0 ? kSyntaxError : kContinue;
+      return state->frame_error_flags != 0 ? AACD_RESULT_SYNTAX
+                                           : AACD_RESULT_OK;
     default:  // coupling channel elements are not supported
-      return kSyntaxError;
+      return AACD_RESULT_SYNTAX;
   }
 }
 
@@ -196,8 +197,8 @@ AACD_API int32_t aacd_dec_parse(aacd_dec_state *state,
   for (;;) {
     const int32_t id = static_cast<int32_t>(aacd_get_bits(r, 3));
     if (id == AACD_ID_END) break;
-    const int32_t result = parse_element(state, id, dse_list);
-    if (result != kContinue) return result;
+    const aacd_result result = parse_element(state, id, dse_list);
+    if (result != AACD_RESULT_OK) return aacd_frame_code(result);
     if (r->end_of_input != 0) break;
   }
 
@@ -208,7 +209,7 @@ AACD_API int32_t aacd_dec_parse(aacd_dec_state *state,
   // is loaded but does not belong to the frame.
   if (r->adts == 1 && r->bytes_loaded - r->partial_first_byte !=
                           static_cast<uint32_t>(r->header.aac_frame_length)) {
-    return kSyntaxError;
+    return aacd_frame_code(AACD_RESULT_SYNTAX);
   }
   return aacd_check_mc_info(&state->mc_info, state);
 }

@@ -9,8 +9,14 @@
 //   3. per channel 0 then 1: TNS, dynamic range control, filterbank.
 //
 // A channel whose slot is not present is not touched at all.
+#include "frame_reconstruct.h"
+
 #include "aacd_state.h"
+#include "filterbank/window_overlap.h"
+#include "tools/drc.h"
+#include "tools/pns.h"
 #include "tools/stereo.h"
+#include "tools/tns_filter.h"
 
 namespace {
 
@@ -37,12 +43,12 @@ void MidSide(aacd_dec_state *state) {
     aacd_map_mask(ics, state->group_end[c], state->ms_used[c], state->sfb_cb[i],
                   state->sfb_cb[partner], state->ms_mask_present[c]);
     aacd::MidSide(state, ics, state->group_end[c], state->ms_used[c],
-                  state->spectrum[partner], state->spectrum[i]);
+                  state->spectrum_ref[partner], state->spectrum_ref[i]);
   }
 }
 
 void NoiseAndIntensity(aacd_dec_state *state) {
-  float *const spectra[kChannels] = {state->spectrum[0], state->spectrum[1]};
+  float *const *spectra = state->spectrum_ref;
   for (int i = 0; i < kChannels; ++i) {
     if (!state->mc_info.slot[i].present) continue;
     const int c = SlotIndex(state->mc_info.slot[i].info_slot);
@@ -59,7 +65,7 @@ void NoiseAndIntensity(aacd_dec_state *state) {
 void TemporalNoiseShaping(aacd_dec_state *state, int i, int c) {
   const aacd_ics_info *ics = Template(state, c);
   if (ics == nullptr) return;
-  const aacd_tns_info &tns = state->tns[i];
+  const aacd_tns_info &tns = *state->tns_ref[i];
   int windows =
       tns.num_windows < ics->num_windows ? tns.num_windows : ics->num_windows;
   if (windows > 8) windows = 8;
@@ -72,7 +78,7 @@ void TemporalNoiseShaping(aacd_dec_state *state, int i, int c) {
     const uint8_t max_sfb = state->max_sfb[c] < bands
                                 ? state->max_sfb[c]
                                 : static_cast<uint8_t>(bands < 0 ? 0 : bands);
-    aacd_tns_decode_subblock(state->spectrum[i] + offset, max_sfb,
+    aacd_tns_decode_subblock(state->spectrum_ref[i] + offset, max_sfb,
                              ics->swb_top[w], ics->is_long, state,
                              &tns.window[w]);
     offset += lines;
@@ -83,13 +89,13 @@ void Synthesis(aacd_dec_state *state, int i) {
   const int c = SlotIndex(state->mc_info.slot[i].info_slot);
   TemporalNoiseShaping(state, i, c);
   if (state->drc_enabled && state->drc != nullptr) {
-    aacd_drc_apply(state->drc, state->spectrum[i], i);
+    aacd_drc_apply(state->drc, state->spectrum_ref[i], i);
   }
   uint8_t *shapes = state->shape_pair[i];
   shapes[0] = state->window_shape[c];
   // The filterbank also moves the current shape to the previous entry.
   aacd_freq2time_adapt(state, state->window_sequence[c], shapes,
-                       state->spectrum[i], state->overlap[i],
+                       state->spectrum_ref[i], state->overlap_ref[i],
                        state->time_out[i]);
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "../tools/adts_header.h"
 #include "aacd_state.h"
 #include "aaclc.h"
 #include "cpu_path.h"
@@ -127,19 +128,18 @@ inline bool IsWarningFactor(uint32_t f) {
   return f == AACD_WARN_STARTUP || f == AACD_WARN_CRC || f == AACD_WARN_DRC;
 }
 
+// One of the rates of sampling_frequency_index 0..11 (the decoder refuses
+// 7350 Hz, index 12).
 inline bool IsStandardRate(uint32_t rate) {
-  static constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000,
-                                        44100, 32000, 24000, 22050,
-                                        16000, 12000, 11025, 8000};
-  return std::find(std::begin(kRates), std::end(kRates), rate) !=
-         std::end(kRates);
+  const auto &rates = aacdec::kSamplingRates;
+  return rate != 0 && std::find(rates.begin(), rates.begin() + 12, rate) !=
+                          rates.begin() + 12;
 }
 
 // aac_frame_length of an ADTS header at p, 0 without a syncword.
 inline size_t AdtsFrameLength(const uint8_t *p, size_t n) {
-  if (n < 7 || p[0] != 0xFF || (p[1] & 0xF0) != 0xF0) return 0;
-  return (static_cast<size_t>(p[3] & 0x03) << 11) |
-         (static_cast<size_t>(p[4]) << 3) | (static_cast<size_t>(p[5]) >> 5);
+  aacdec::AdtsHeader h;
+  return aacdec::ReadAdtsFields(p, n, &h) ? h.frame_length : 0;
 }
 
 class Session {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,6 +20,7 @@
 #include "frame_decoder.h"
 #include "output_file.h"
 #include "pcm_writer.h"
+#include "stop_signals.h"
 
 #ifndef AACDEC_VERSION
 #define AACDEC_VERSION "unknown"
@@ -35,21 +35,6 @@ constexpr int kExitFatal = 2;
 constexpr size_t kSamplesPerFrame = AACD_FRAME_LENGTH;
 // Frame failures reported one by one; later ones only count.
 constexpr int kMaxFrameMessages = 5;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnSignal(int signal_number) { g_interrupted = signal_number; }
-
-// Stops on SIGINT, SIGTERM or SIGHUP at the next frame, so that temporary
-// files are removed.  Without SA_RESTART a blocked read returns at once.
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal_number, &action, nullptr);
-  }
-}
 
 std::string DisplayName(const std::string& path) {
   return path == "-" ? "(standard input)" : path;
@@ -156,10 +141,21 @@ class DataStreamSaver {
   }
 
  private:
+  // Creates the directory and its missing parents, as mkdir -p does.
   bool MakeDir(std::string* error) {
-    if (mkdir(dir_.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    *error = std::string("cannot create directory: ") + std::strerror(errno);
-    return false;
+    for (size_t end = dir_.find('/', 1);; end = dir_.find('/', end + 1)) {
+      const std::string part = dir_.substr(0, end);
+      struct stat st;
+      if (mkdir(part.c_str(), 0777) != 0 &&
+          (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
+           !S_ISDIR(st.st_mode))) {
+        if (errno == EEXIST) errno = ENOTDIR;
+        *error =
+            std::string("cannot create directory: ") + std::strerror(errno);
+        return false;
+      }
+      if (end == std::string::npos) return true;
+    }
   }
 
   std::string dir_;
@@ -470,6 +466,12 @@ int Decoding::Finish(AdtsFramer* framer) {
 
 int Decoding::Run() {
   if (!OpenInput()) return kExitFatal;
+  if (!options_.info &&
+      OutputWouldOverwriteInput(options_.input, options_.output)) {
+    reporter_.Error(OutputName(options_.output),
+                    "would overwrite the input: name another output with -o");
+    return kExitFatal;
+  }
   DecoderSettings settings;
   settings.pcm_32bit = options_.bits == 32;
   settings.drc = options_.drc;
@@ -488,7 +490,7 @@ int Decoding::Run() {
     for (;;) {
       const ssize_t got = read(fd, buffer, capacity);
       if (got >= 0) return static_cast<long>(got);
-      if (errno != EINTR || g_interrupted) {
+      if (errno != EINTR || StopSignal()) {
         read_errno = errno;
         return -1L;
       }
@@ -497,12 +499,12 @@ int Decoding::Run() {
   Progress progress(!options_.quiet && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
-    if (g_interrupted) break;
+    if (StopSignal()) break;
     AdtsFrame frame;
     const AdtsFramer::Status status = framer.Next(&frame);
     if (status == AdtsFramer::Status::kEnd) break;
     if (status == AdtsFramer::Status::kReadError) {
-      if (g_interrupted) break;
+      if (StopSignal()) break;
       progress.Clear();
       reporter_.Error(std::string("cannot read: ") + std::strerror(read_errno));
       return kExitFatal;
@@ -537,9 +539,9 @@ int Decoding::Run() {
     }
   }
   progress.Clear();
-  if (g_interrupted) {
+  if (StopSignal()) {
     reporter_.Error("interrupted");
-    return 128 + static_cast<int>(g_interrupted);
+    return 128 + StopSignal();
   }
   return Finish(&framer);
 }
@@ -578,7 +580,7 @@ int Main(int argc, char** argv) {
                  "name a file\n");
     return kExitFatal;
   }
-  InstallSignalHandlers();
+  InstallStopSignals();
   Decoding decoding(options);
   return decoding.Run();
 }

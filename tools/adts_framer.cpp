@@ -1,64 +1,21 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "adts_framer.h"
 
-#include <array>
 #include <cstring>
 #include <utility>
 
 namespace aacdec {
 namespace {
 
-constexpr std::array<uint32_t, 16> kSamplingRates = {
-    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
-    16000, 12000, 11025, 8000,  7350,  0,     0,     0};
-
 // Bytes that identify the start of a following frame: the syncword and
 // layer 0.
 constexpr size_t kSyncBytes = 2;
-
-bool IsSync(const uint8_t* bytes) {
-  return bytes[0] == 0xFF && (bytes[1] & 0xF6) == 0xF0;
-}
 
 static_assert(AdtsFramer::kBufferBytes >=
                   2 * kAdtsMaxFrameBytes + kAdtsHeaderBytes,
               "the buffer must hold a frame and its successor's header");
 
 }  // namespace
-
-bool ParseAdtsHeader(const uint8_t* bytes, size_t size, AdtsHeader* header) {
-  if (bytes == nullptr || header == nullptr || size < kAdtsHeaderBytes ||
-      !IsSync(bytes)) {
-    return false;
-  }
-  AdtsHeader h;
-  h.id = (bytes[1] >> 3) & 1;
-  h.layer = (bytes[1] >> 1) & 3;
-  h.protection_absent = (bytes[1] & 1) != 0;
-  h.profile = bytes[2] >> 6;
-  h.sampling_frequency_index = (bytes[2] >> 2) & 0xF;
-  h.channel_configuration = ((bytes[2] & 1) << 2) | (bytes[3] >> 6);
-  h.frame_length = (static_cast<size_t>(bytes[3] & 3) << 11) |
-                   (static_cast<size_t>(bytes[4]) << 3) |
-                   static_cast<size_t>(bytes[5] >> 5);
-  h.buffer_fullness = ((bytes[5] & 0x1F) << 6) | (bytes[6] >> 2);
-  h.raw_data_blocks = bytes[6] & 3;
-  const size_t header_bytes = kAdtsHeaderBytes + (h.protection_absent ? 0 : 2);
-  if (AdtsSamplingRate(h.sampling_frequency_index) == 0 ||
-      h.frame_length < header_bytes) {
-    return false;
-  }
-  *header = h;
-  return true;
-}
-
-uint32_t AdtsSamplingRate(int sampling_frequency_index) {
-  if (sampling_frequency_index < 0 ||
-      sampling_frequency_index >= static_cast<int>(kSamplingRates.size())) {
-    return 0;
-  }
-  return kSamplingRates[static_cast<size_t>(sampling_frequency_index)];
-}
 
 AdtsFramer::AdtsFramer(ByteSource source)
     : source_(std::move(source)), buffer_(new uint8_t[kBufferBytes]) {}
@@ -101,7 +58,7 @@ bool AdtsFramer::HeaderAt(size_t offset, AdtsHeader* header) const {
 
 bool AdtsFramer::SyncAt(size_t offset) const {
   return offset + kSyncBytes <= Available() &&
-         IsSync(buffer_.get() + begin_ + offset);
+         IsAdtsSync(buffer_.get() + begin_ + offset);
 }
 
 bool AdtsFramer::RepeatsLastHeader(const AdtsHeader& header) const {

@@ -23,37 +23,9 @@
 #include <functional>
 #include <memory>
 
+#include "adts_header.h"
+
 namespace aacdec {
-
-// Bytes of the fixed and variable ADTS header, without crc_check.
-constexpr size_t kAdtsHeaderBytes = 7;
-// Largest aac_frame_length the 13-bit field can state.
-constexpr size_t kAdtsMaxFrameBytes = 8191;
-
-// The fields of an ADTS header (ISO/IEC 13818-7 adts_fixed_header and
-// adts_variable_header).
-struct AdtsHeader {
-  int id = 0;     // 1: MPEG-2, 0: MPEG-4
-  int layer = 0;  // always 0 in a parsed header
-  bool protection_absent = true;
-  int profile = 0;  // 0 Main, 1 Low Complexity, 2 SSR, 3 LTP
-  int sampling_frequency_index = 0;
-  int channel_configuration = 0;
-  size_t frame_length = 0;  // aac_frame_length, header included
-  int buffer_fullness = 0;
-  int raw_data_blocks = 0;  // number_of_raw_data_blocks_in_frame
-};
-
-// Parses the header at `bytes`.  Returns false when fewer than
-// kAdtsHeaderBytes are given or the bytes cannot start an ADTS frame: no
-// syncword, layer not 0, a reserved sampling_frequency_index (13 to 15) or a
-// frame length shorter than its own header.  Profile and the block count are
-// not judged here: such frames are still framed correctly and the decoder
-// reports what it does not support.
-bool ParseAdtsHeader(const uint8_t* bytes, size_t size, AdtsHeader* header);
-
-// Sampling rate in Hz of a sampling_frequency_index, 0 for reserved values.
-uint32_t AdtsSamplingRate(int sampling_frequency_index);
 
 // Reads up to `capacity` bytes into `buffer`; returns the number of bytes
 // read, 0 at the end of the input, or a negative value on a read error.

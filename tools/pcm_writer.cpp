@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "pcm_writer.h"
 
+#include <FLAC/stream_encoder.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,16 +17,6 @@
 namespace aacdec {
 namespace {
 
-constexpr int kStdout = 1;
-
-// Whether standard output is a regular file positioned at its start, which
-// libsndfile can seek in to complete the header.
-bool StdoutIsSeekable() {
-  struct stat st;
-  return fstat(kStdout, &st) == 0 && S_ISREG(st.st_mode) &&
-         lseek(kStdout, 0, SEEK_CUR) == 0;
-}
-
 int SndfileFormat(const OutputTarget& target) {
   int major = SF_FORMAT_RF64;
   if (target.format == OutputFormat::kFlac) major = SF_FORMAT_FLAC;
@@ -39,28 +30,12 @@ int SndfileFormat(const OutputTarget& target) {
   return major | subtype;
 }
 
-// libsndfile output to a pipe: FLAC needs no header rewrite, so it can be
-// streamed; the callbacks refuse every seek.
-struct PipeSink {
-  sf_count_t written = 0;
-};
-
-sf_count_t PipeLength(void*) { return -1; }
-sf_count_t PipeSeek(sf_count_t, int, void*) { return -1; }
-sf_count_t PipeRead(void*, sf_count_t, void*) { return 0; }
-sf_count_t PipeWrite(const void* data, sf_count_t count, void* user) {
-  if (count <= 0 || !WriteAll(kStdout, data, static_cast<size_t>(count))) {
-    return 0;
-  }
-  static_cast<PipeSink*>(user)->written += count;
-  return count;
-}
-sf_count_t PipeTell(void* user) {
-  return static_cast<PipeSink*>(user)->written;
-}
-
+// WAV, FLAC and AIFF to a seekable file through libsndfile, which completes
+// the header at the end.
 class SndfileWriter : public PcmWriter {
  public:
+  explicit SndfileWriter(std::unique_ptr<OutputFile> output)
+      : output_(std::move(output)) {}
   ~SndfileWriter() override {
     if (file_ != nullptr) sf_close(file_);
   }
@@ -71,15 +46,7 @@ class SndfileWriter : public PcmWriter {
     info.samplerate = target.sampling_rate;
     info.channels = target.channels;
     info.format = SndfileFormat(target);
-    if (target.path != "-") {
-      if (!output_.Open(target.path, error)) return false;
-      file_ = sf_open_fd(output_.fd(), SFM_WRITE, &info, SF_FALSE);
-    } else if (StdoutIsSeekable()) {
-      file_ = sf_open_fd(kStdout, SFM_WRITE, &info, SF_FALSE);
-    } else {
-      SF_VIRTUAL_IO io{PipeLength, PipeSeek, PipeRead, PipeWrite, PipeTell};
-      file_ = sf_open_virtual(&io, SFM_WRITE, &info, &pipe_);
-    }
+    file_ = sf_open_fd(output_->fd(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
       *error = std::string("cannot write ") + FormatName(target.format) + ": " +
                sf_strerror(nullptr);
@@ -113,14 +80,100 @@ class SndfileWriter : public PcmWriter {
       *error = std::string("cannot write: ") + sf_error_number(closed);
       return false;
     }
-    return target_.path == "-" || output_.Commit(error);
+    return output_->Commit(error);
   }
 
  private:
   OutputTarget target_;
-  OutputFile output_;
-  PipeSink pipe_;
+  std::unique_ptr<OutputFile> output_;
   SNDFILE* file_ = nullptr;
+};
+
+// FLAC to an output that cannot be sought in (a pipe, an appending standard
+// output), through libFLAC's stream encoder without seek callbacks: the
+// STREAMINFO block written first stays as it is (total samples and MD5
+// unknown, which a FLAC stream allows), where libsndfile would append a
+// second copy once its seek back failed and break the stream.
+class FlacStreamWriter : public PcmWriter {
+ public:
+  explicit FlacStreamWriter(std::unique_ptr<OutputFile> output)
+      : output_(std::move(output)) {}
+  ~FlacStreamWriter() override {
+    if (encoder_ != nullptr) FLAC__stream_encoder_delete(encoder_);
+  }
+
+  bool Open(const OutputTarget& target, std::string* error) {
+    target_ = target;
+    encoder_ = FLAC__stream_encoder_new();
+    const auto channels = static_cast<unsigned>(target.channels);
+    const bool set =
+        encoder_ != nullptr &&
+        FLAC__stream_encoder_set_channels(encoder_, channels) &&
+        FLAC__stream_encoder_set_bits_per_sample(encoder_,
+                                                 StoredBits(target)) &&
+        FLAC__stream_encoder_set_sample_rate(
+            encoder_, static_cast<unsigned>(target.sampling_rate)) &&
+        FLAC__stream_encoder_set_compression_level(encoder_, 5);
+    if (!set || FLAC__stream_encoder_init_stream(encoder_, OnWrite, nullptr,
+                                                 nullptr, nullptr, this) !=
+                    FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+      *error = "cannot write flac: the encoder refused the stream's format";
+      return false;
+    }
+    return true;
+  }
+
+  bool Write(const void* samples, size_t frames, std::string* error) override {
+    const size_t count = frames * static_cast<size_t>(target_.channels);
+    widened_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      // 32-bit samples keep their top 24 bits, as libsndfile stores them.
+      widened_[i] = target_.bits == 16
+                        ? static_cast<const int16_t*>(samples)[i]
+                        : static_cast<const int32_t*>(samples)[i] >> 8;
+    }
+    if (!FLAC__stream_encoder_process_interleaved(
+            encoder_, widened_.data(), static_cast<unsigned>(frames))) {
+      return Failed(error);
+    }
+    return true;
+  }
+
+  bool Finish(std::string* error) override {
+    if (!FLAC__stream_encoder_finish(encoder_)) return Failed(error);
+    return output_->Commit(error);
+  }
+
+ private:
+  static unsigned StoredBits(const OutputTarget& target) {
+    return target.bits == 16 ? 16 : 24;
+  }
+
+  static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*,
+                                                const FLAC__byte buffer[],
+                                                size_t bytes, uint32_t,
+                                                uint32_t, void* user) {
+    auto* self = static_cast<FlacStreamWriter*>(user);
+    if (WriteAll(self->output_->fd(), buffer, bytes)) {
+      return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    }
+    self->write_errno_ = errno;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+
+  bool Failed(std::string* error) const {
+    *error = write_errno_ != 0
+                 ? std::string("cannot write: ") + std::strerror(write_errno_)
+                 : std::string("cannot write flac: ") +
+                       FLAC__stream_encoder_get_resolved_state_string(encoder_);
+    return false;
+  }
+
+  OutputTarget target_;
+  std::unique_ptr<OutputFile> output_;
+  FLAC__StreamEncoder* encoder_ = nullptr;
+  std::vector<FLAC__int32> widened_;
+  int write_errno_ = 0;
 };
 
 void PutLe(std::vector<uint8_t>* out, uint32_t value, int bytes) {
@@ -160,17 +213,14 @@ std::vector<uint8_t> StreamingWavHeader(const OutputTarget& target) {
 // an interrupt), so the output holds every frame handed over, as before.
 class StreamWriter : public PcmWriter {
  public:
+  explicit StreamWriter(std::unique_ptr<OutputFile> output)
+      : output_(std::move(output)), fd_(output_->fd()) {}
   ~StreamWriter() override {
     if (!bytes_.empty()) (void)WriteAll(fd_, bytes_.data(), bytes_.size());
   }
 
   bool Open(const OutputTarget& target, bool wav_header, std::string* error) {
     target_ = target;
-    fd_ = kStdout;
-    if (target.path != "-") {
-      if (!output_.Open(target.path, error)) return false;
-      fd_ = output_.fd();
-    }
     if (wav_header) {
       const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
@@ -192,8 +242,7 @@ class StreamWriter : public PcmWriter {
   }
 
   bool Finish(std::string* error) override {
-    if (!Flush(error)) return false;
-    return target_.path == "-" || output_.Commit(error);
+    return Flush(error) && output_->Commit(error);
   }
 
  private:
@@ -229,29 +278,39 @@ class StreamWriter : public PcmWriter {
   }
 
   OutputTarget target_;
-  OutputFile output_;
-  int fd_ = -1;
+  std::unique_ptr<OutputFile> output_;
+  int fd_;
   std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
 
+// An output that cannot be sought in gets the formats that stream: raw PCM,
+// WAV with sizes unknown, FLAC through libFLAC; AIFF needs its sizes up
+// front and is refused.
 std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputTarget& target,
                                          std::string* error) {
-  const bool to_pipe = target.path == "-" && !StdoutIsSeekable();
+  auto output = std::make_unique<OutputFile>();
+  if (!output->Open(target.path, error)) return nullptr;
+  const bool stream = !output->seekable();
   if (target.format == OutputFormat::kRaw ||
-      (to_pipe && target.format == OutputFormat::kWav)) {
-    auto writer = std::make_unique<StreamWriter>();
+      (stream && target.format == OutputFormat::kWav)) {
+    auto writer = std::make_unique<StreamWriter>(std::move(output));
     if (!writer->Open(target, target.format == OutputFormat::kWav, error)) {
       return nullptr;
     }
     return writer;
   }
-  if (to_pipe && target.format == OutputFormat::kAiff) {
+  if (stream && target.format == OutputFormat::kAiff) {
     *error = "AIFF cannot be streamed to a pipe: use wav, flac or raw";
     return nullptr;
   }
-  auto writer = std::make_unique<SndfileWriter>();
+  if (stream) {
+    auto writer = std::make_unique<FlacStreamWriter>(std::move(output));
+    if (!writer->Open(target, error)) return nullptr;
+    return writer;
+  }
+  auto writer = std::make_unique<SndfileWriter>(std::move(output));
   if (!writer->Open(target, error)) return nullptr;
   return writer;
 }

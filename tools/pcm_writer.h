@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // PCM output of aacdec: WAV (RF64 when it outgrows 4 GB), FLAC and AIFF
-// through libsndfile, and raw interleaved little-endian PCM; to a file that
-// appears only when complete, or to standard output.
+// through libsndfile, and raw interleaved little-endian PCM, to an
+// OutputFile; to an output that cannot seek, the formats that can be
+// streamed.
 #ifndef AACDEC_PCM_WRITER_H
 #define AACDEC_PCM_WRITER_H
 

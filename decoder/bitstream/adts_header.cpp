@@ -2,7 +2,11 @@
 // ADTS transport header (ISO/IEC 13818-7 adts_fixed_header and
 // adts_variable_header).  The caller frames the input: the header must start
 // at the first bit, there is no syncword search.
+#include "adts_header.h"
+
 #include "bitreader.h"
+#include "crc.h"
+#include "tables/band_tables.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // callers outside the hot paths.
 #include "bitreader.h"
 
+#include "crc.h"
+
 namespace {
 
 // Longest read the 32-bit cache supports: up to 7 unread bits plus whole

@@ -12,6 +12,18 @@
 
 #define AACD_INLINE inline __attribute__((always_inline))
 
+/* The reader's set-up and its counted operations (bitreader.cpp).  The
+   exported getBits and showBits are the same reads as aacd_get_bits and
+   aacd_show_bits below, for callers outside the library. */
+AACD_API aacd_bitinput_ctx *aacd_bitinput_create(aacd_dec_state *state);
+AACD_API void aacd_bitinput_set_input_buffer(aacd_bitinput_ctx *ctx,
+                                             const uint8_t *data, uint32_t size,
+                                             uint32_t bit_offset);
+AACD_API uint32_t aacd_bitinput_getBits(aacd_bitinput_ctx *ctx, int32_t n);
+AACD_API uint32_t aacd_bitinput_showBits(aacd_bitinput_ctx *ctx, int32_t n);
+AACD_API int32_t aacd_byte_align(aacd_bitinput_ctx *ctx);
+AACD_API int32_t aacd_bitinput_resetCounter(aacd_bitinput_ctx *ctx);
+
 /* Count n bits just taken for the open CRC regions: a counter update or two. */
 AACD_INLINE void aacd_crc_count(aacd_crc_calculator *c, int32_t n) {
   int32_t take = n;

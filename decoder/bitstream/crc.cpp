@@ -7,6 +7,8 @@
 // the CRC runs once over the caller's input bytes the region covers, and the
 // region is completed with zero bits up to its protected length.  The END
 // element compares the register with the header's crc_check.
+#include "crc.h"
+
 #include <array>
 
 #include "bitreader.h"

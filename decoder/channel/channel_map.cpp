@@ -7,7 +7,10 @@
 // type.  An adopted program configuration fixes the layout in advance
 // (aacd_build_mc_info), and the end-of-frame check compares what the frame
 // produced with that layout and with the previous accepted frame.
+#include "channel_map.h"
+
 #include "aacd_state.h"
+#include "tables/band_tables.h"
 
 namespace {
 
@@ -194,6 +197,26 @@ bool layout_matches(const aacd_channel_slot *ref_slots, int32_t channels,
          front_channels == mc->front_channels;
 }
 
+// The frame's layout against the adopted program configuration, then
+// against the last accepted frame.
+aacd_result check_layout(const aacd_mc_info *mc, const aacd_dec_state *state) {
+  if (state->pce_adopted == 1 || state->ext_config_set == 1) {
+    if (!layout_matches(state->pce_slot, state->pce_channels,
+                        state->pce_front_sce_count, state->pce_front_channels,
+                        mc)) {
+      return AACD_RESULT_PROGRAM;
+    }
+  }
+  if (state->frame_count != 0) {
+    const aacd_mc_info &prev = state->previous_mc_info;
+    if (!layout_matches(prev.slot, prev.channels, prev.front_sce_count,
+                        prev.front_channels, mc)) {
+      return AACD_RESULT_LAYOUT_CHANGED;
+    }
+  }
+  return mc->channels == 0 ? AACD_RESULT_SYNTAX : AACD_RESULT_OK;
+}
+
 }  // namespace
 
 AACD_API void aacd_reset_mc_info(aacd_mc_info *mc, int32_t full) {
@@ -258,21 +281,7 @@ AACD_API int32_t aacd_build_mc_info(aacd_mc_info *mc,
 }
 
 AACD_API int32_t aacd_check_mc_info(aacd_mc_info *mc, aacd_dec_state *state) {
-  if (state->pce_adopted == 1 || state->ext_config_set == 1) {
-    if (!layout_matches(state->pce_slot, state->pce_channels,
-                        state->pce_front_sce_count, state->pce_front_channels,
-                        mc)) {
-      return 0;
-    }
-  }
-  if (state->frame_count != 0) {
-    const aacd_mc_info &prev = state->previous_mc_info;
-    if (!layout_matches(prev.slot, prev.channels, prev.front_sce_count,
-                        prev.front_channels, mc)) {
-      return -2;
-    }
-  }
-  if (mc->channels == 0) return -1;
-  state->previous_mc_info = *mc;
-  return 1;
+  const aacd_result result = check_layout(mc, state);
+  if (result == AACD_RESULT_OK) state->previous_mc_info = *mc;
+  return aacd_frame_code(result);
 }

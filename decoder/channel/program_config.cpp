@@ -6,8 +6,11 @@
 // CRC, into the scratch copy in the work memory.  Only a PCE of the selected
 // program whose layout fits the two output channels is adopted into the
 // decoder state.
+#include "program_config.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "channel_map.h"
 
 namespace {
 

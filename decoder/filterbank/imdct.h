@@ -12,6 +12,8 @@
 
 #include "aacd_state.h"
 
+AACD_API void aacd_ITransform(aacd_dec_state *state, float *data, int32_t N);
+
 namespace aacd {
 
 constexpr int kMaxFftPoints = 512;  // N/4 of the long block

@@ -14,6 +14,8 @@
 // windowed second half of the previous frame; entries 1024..2047 are zero on
 // entry and on return, and hold the running sums of frame positions
 // 1024..1599 while the eight short windows are added up.
+#include "window_overlap.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -3,9 +3,15 @@
 // lfe_channel_element(): the element's place on the output channels, the
 // shared ics_info() and M/S mask of a common-window pair, and the
 // individual channel streams.
+#include "channel_element.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "bitstream/crc.h"
+#include "channel/channel_map.h"
+#include "decoder_instance.h"
 #include "ics_info.h"
+#include "individual_channel_stream.h"
 
 namespace {
 

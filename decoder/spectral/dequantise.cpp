@@ -12,6 +12,7 @@
 #include "ics_info.h"
 #include "tables/gain_tables.h"
 #include "tables/power_table.h"
+#include "tables/quant_tables.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
@@ -26,10 +27,8 @@ constexpr double kFourThirds = 1.3333333333333333;
 
 // 2^((sf - 100) / 4); a scale factor of 0 silences its band.
 float band_gain(int32_t scale_factor) {
-  const int32_t t = scale_factor - kGainOffset;
-  if (t >= 0 && t < kTableMagnitudes) return aacd_const_exptable[t];
   if (scale_factor == 0) return 0.0f;
-  return aacd::TwoToQuarter(t);
+  return aacd::TwoToQuarter(scale_factor - kGainOffset);
 }
 
 // The loops, compiled once for each code path.

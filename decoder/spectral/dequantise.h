@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Inverse quantisation entry points internal to the library, beside
-// aacd_dequantise (aacd_state.h).
+// Inverse quantisation of one channel's quantised spectrum
+// (dequantise.cpp).
 #ifndef AACD_SPECTRAL_DEQUANTISE_H
 #define AACD_SPECTRAL_DEQUANTISE_H
 
 #include <cstdint>
 
 #include "aacd_state.h"
+
+/* The spectrum sign(q) |q|^(4/3) 2^((sf - 100)/4) of a channel's quantised
+   values q (1024, window after window) with the layout of ics */
+AACD_API void aacd_dequantise(const aacd_dec_state *state,
+                              const aacd_ics_info *ics, const int32_t *q,
+                              const int16_t *scale_factor, float *spectrum);
 
 // The lines of a long window that spectral codebooks decoded: runs
 // [begin, end) in increasing, non-overlapping order.  A frame has at most

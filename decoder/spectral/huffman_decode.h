@@ -31,6 +31,7 @@
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "tables/huffman_classes.h"
+#include "tables/huffman_codebooks.h"
 
 namespace aacd_huff {
 
@@ -90,20 +91,6 @@ AACD_INLINE const aacd_huff_entry *walk_classes(uint32_t peek,
   const uint32_t distance =
       v - static_cast<uint32_t>(codes[c->first_index].code);
   return &codes[c->first_index + static_cast<int32_t>(distance)];
-}
-
-// Decodes and consumes one codeword with a descriptor's length classes
-// (aacd_hufftab must have recognised its codebook).
-AACD_INLINE const aacd_huff_entry *decode_codeword(
-    aacd_bitinput_ctx *r, const aacd_huff_table *table) {
-  const int32_t bits = table->book == kScaleFactorBook ? kScaleFactorPeekBits
-                                                       : kSpectrumPeekBits;
-  const uint32_t peek = aacd_show_bits(r, bits);
-  const aacd_huff_entry *entry =
-      walk_classes(peek, bits, table->classes,
-                   table->classes + table->num_classes - 1, table->codes);
-  aacd_skip_bits(r, entry->length);
-  return entry;
 }
 
 // ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "tables/band_tables.h"
 
 namespace {
 

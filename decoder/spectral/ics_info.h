@@ -8,6 +8,20 @@
 #include <cstdint>
 
 #include "aacd_state.h"
+#include "tables/band_tables.h"
+
+// The band templates of a sampling frequency index and ics_info() with its
+// window grouping (ics_info.cpp).
+AACD_API void aacd_decoder_setupParameters(aacd_dec_state *state,
+                                           int32_t sampling_frequency_index);
+AACD_API void aacd_huffbookinit(aacd_dec_state *state,
+                                int32_t sampling_rate_index);
+AACD_API void aacd_get_ics_info(uint8_t *window_sequence, uint8_t *window_shape,
+                                uint8_t *group_end, uint8_t *max_sfb,
+                                int32_t *predictor_data_present,
+                                aacd_dec_state *state, aacd_ics_info *ics);
+AACD_API void aacd_getgroup(aacd_dec_state *state, const aacd_ics_info *tmpl,
+                            uint8_t *group_end);
 
 // Completes the grouping of an eight-short-window working copy from its
 // group end list: the number of groups, their lengths and the band tops of

@@ -7,16 +7,20 @@
 // has index g * num_swb + b in sfb_cb and in the section list.  Scale
 // factors are kept per window (every window of a group repeats the group's
 // row), spectra in window order, 128 lines per short window.
+#include "individual_channel_stream.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "decoder_instance.h"
 #include "dequantise.h"
 #include "huffman_decode.h"
 #include "ics_info.h"
 #include "tables/gain_tables.h"
+#include "tools/tns_parse.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // decoder/tables/data/; do not edit.
 // Sampling rates and the scale factor band tables of ISO/IEC 13818-7, stored
 // without their leading 0: entry i is the end of band i.
-#include "aacd_state.h"
+#include "band_tables.h"
 
 namespace {
 

@@ -334,3 +334,11 @@ AACD_API const float aacd_const_quarter_powers[1281] = {
     kInfinity,        kInfinity,        kInfinity,        kInfinity,
     kInfinity,
 };
+
+// aacd_const_exptable, 2^(t/4) for t = 0 .. 127 (the gains of scale factors
+// 100 .. 227), is the part of the table above from t = 0.
+__asm__(
+    ".globl aacd_const_exptable\n"
+    ".type aacd_const_exptable, %object\n"
+    ".size aacd_const_exptable, 512\n"
+    ".set aacd_const_exptable, aacd_const_quarter_powers + 2560\n");

@@ -10,7 +10,7 @@ The build does not run this script; its outputs are committed:
   band_tables.cpp        sampling rates, scale factor band tables, max_sfb
                          limits
   tns_max_bands.h        TNS_MAX_BANDS of the Low Complexity profile
-  quant_tables.cpp       x^(4/3) and 2^(t/4), each correctly rounded to single
+  quant_tables.cpp       x^(4/3), correctly rounded to single
 
 Every table is checked here against the properties the decoder relies on
 (canonical codes, complete codebooks, band tops that are multiples of 4 and
@@ -254,7 +254,7 @@ def write_codebooks(books):
            "// The Huffman codebooks of ISO/IEC 13818-7 as (packed value, "
            "length,\n// codeword) in canonical order: by length, then by "
            "codeword.\n",
-           '#include "aacd_state.h"\n']
+           '#include "huffman_codebooks.h"\n']
     for b in BOOK_ORDER:
         entries = books[b]
         out.append("\nAACD_API const aacd_huff_entry aacd_const_%s[%d] = {\n"
@@ -346,7 +346,7 @@ def write_band_tables(bands):
            "// Sampling rates and the scale factor band tables of ISO/IEC "
            "13818-7, stored\n// without their leading 0: entry i is the end "
            "of band i.\n",
-           '#include "aacd_state.h"\n\nnamespace {\n']
+           '#include "band_tables.h"\n\nnamespace {\n']
 
     def emit(name, tops):
         out.append("\nconst int16_t %s[%d] = {\n" % (name, len(tops)))
@@ -479,12 +479,12 @@ def write_quant_tables():
 
     return "".join([
         BANNER,
-        "// Inverse quantisation: x^(4/3) for |q| < 128 and the gains "
-        "2^(t/4) for\n// scale factors 100..227, each the exact value "
-        "rounded to single precision.\n",
-        '#include "aacd_state.h"\n',
+        "// Inverse quantisation: x^(4/3) for |q| < 128, each the exact "
+        "value rounded\n// to single precision.  The gains 2^(t/4), "
+        "aacd_const_exptable, are part of\n// the quarter-power table "
+        "(gain_tables.cpp, gen_gain_tables.py).\n",
+        '#include "quant_tables.h"\n',
         emit("aacd_const_iq_exp_tbl", iq, "entry x: x^(4/3)"),
-        emit("aacd_const_exptable", ex, "entry t: 2^(t/4)"),
     ])
 
 

@@ -3,7 +3,7 @@
 // decoder/tables/data/; do not edit.
 // The Huffman codebooks of ISO/IEC 13818-7 as (packed value, length,
 // codeword) in canonical order: by length, then by codeword.
-#include "aacd_state.h"
+#include "huffman_codebooks.h"
 
 AACD_API const aacd_huff_entry aacd_const_book1[81] = {
     {0x1111, 1, 0x0},

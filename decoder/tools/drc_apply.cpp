@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "aacd_state.h"
+#include "drc.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // EXT_DYNAMIC_RANGE payload.
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "drc.h"
 
 namespace {
 

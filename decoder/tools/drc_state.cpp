@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Dynamic range control settings and per-frame reset.
 #include "aacd_state.h"
+#include "drc.h"
 
 namespace {
 

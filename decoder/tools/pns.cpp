@@ -8,6 +8,8 @@
 //
 // The library is built with -ffp-contract=off; the energy sum is one fused
 // multiply-add per value, written as fmaf().
+#include "pns.h"
+
 #include <cmath>
 
 #include "aacd_state.h"

@@ -8,11 +8,14 @@
 // history and the spectrum single precision.  The library is built with
 // -ffp-contract=off; the fused multiply-adds of the step-up recursion and of
 // the filter are written as fma().
+#include "tns_filter.h"
+
 #include <cmath>
 #include <cstdint>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
+#include "tns_parse.h"
 
 namespace {
 

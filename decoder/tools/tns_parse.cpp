@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // tns_data(): the temporal noise shaping filters of one channel, and the
 // Low Complexity limits that bound them when they are applied.
+#include "tns_parse.h"
+
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "tables/tns_max_bands.h"

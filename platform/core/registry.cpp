@@ -15,10 +15,12 @@ namespace {
 
 constexpr const char* kRegistryVariable = "VELA_OMX_REGISTRY";
 
-// The decoder component shipped with this core.
+// The decoder component shipped with this core, by the file name its
+// runtime package ships (its SONAME, VELA_MC_AACD_LIBRARY from the build),
+// not by the development link.
 const RegistryEntry& BuiltInDecoder() {
   static const RegistryEntry entry{"OMX.CORVANE.AUDIO.DECODER.AACLC",
-                                   "libvela_mc_aacd.so",
+                                   VELA_MC_AACD_LIBRARY,
                                    {"audio_decoder.aac"}};
   return entry;
 }

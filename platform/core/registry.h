@@ -7,7 +7,7 @@
 // A registry file holds one component per line:
 //
 //   # comment
-//   OMX.CORVANE.AUDIO.DECODER.AACLC  libvela_mc_aacd.so  audio_decoder.aac
+//   OMX.CORVANE.AUDIO.DECODER.AACLC  libvela_mc_aacd.so.3  audio_decoder.aac
 //
 // that is the component name, the library and any number of roles, separated
 // by blanks.  A library given as a bare file name is looked for first in the

@@ -30,6 +30,7 @@
 
 #include "aaclc.h"
 #include "adts_split.h"
+#include "fnv1a.h"
 
 namespace {
 
@@ -47,19 +48,6 @@ bool ReadFile(const std::string &path, std::vector<uint8_t> *bytes) {
   std::fclose(f);
   return ok;
 }
-
-class Fnv1a {
- public:
-  void Add(uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-      hash_ = (hash_ ^ ((value >> (8 * i)) & 0xFFu)) * 0x100000001b3ull;
-    }
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
 
 void PutWord(std::vector<uint8_t> *out, uint32_t value) {
   for (int i = 0; i < 4; ++i) {
@@ -90,9 +78,9 @@ uint64_t DecodeDigest(const std::vector<uint8_t> &stream, int sample_bytes,
   std::vector<uint64_t> instance(memory.instance_size / 8 + 1);
   std::vector<uint64_t> work(memory.work_size / 8 + 1);
   const aacd_handle handle = {instance.data(), work.data()};
-  Fnv1a hash;
+  testdigest::Fnv1a hash;
   if (aacd_Init(&handle, &init) != AACD_OK) {
-    hash.Add(0xFFFFFFFFu, 4);
+    hash.AddLittleEndian(0xFFFFFFFFu, 4);
     return hash.value();
   }
   std::vector<int32_t> pcm[2] = {std::vector<int32_t>(kFrame),
@@ -115,9 +103,9 @@ uint64_t DecodeDigest(const std::vector<uint8_t> &stream, int sample_bytes,
     const int32_t result = aacd_Decode(&handle, &param, &input, &info, &output);
     const uint32_t error = aacd_GetErrorFactor(&handle);
     const bool decoded = result == AACD_OK || result == AACD_WARNING;
-    hash.Add(static_cast<uint32_t>(result), 4);
-    hash.Add(error, 4);
-    if (decoded) hash.Add(output.bytes_used, 4);
+    hash.AddLittleEndian(static_cast<uint32_t>(result), 4);
+    hash.AddLittleEndian(error, 4);
+    if (decoded) hash.AddLittleEndian(output.bytes_used, 4);
     if (dump != nullptr) {
       PutWord(dump, static_cast<uint32_t>(result));
       PutWord(dump, error);
@@ -126,7 +114,8 @@ uint64_t DecodeDigest(const std::vector<uint8_t> &stream, int sample_bytes,
       for (size_t i = 0; i < kFrame; ++i) {
         const int32_t s = SampleAt(pcm[ch], i, sample_bytes);
         // The digest takes the sample at its width, the dump as a word.
-        if (decoded) hash.Add(static_cast<uint32_t>(s), sample_bytes);
+        if (decoded)
+          hash.AddLittleEndian(static_cast<uint32_t>(s), sample_bytes);
         if (dump != nullptr)
           PutWord(dump, static_cast<uint32_t>(decoded ? s : 0));
       }

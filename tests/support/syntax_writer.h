@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "bitreader.h"
 #include "bitwriter.h"
+#include "spectral/ics_info.h"
+#include "tables/band_tables.h"
+#include "tables/huffman_codebooks.h"
 
 namespace syntax {
 

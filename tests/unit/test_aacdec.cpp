@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "../../tools/adts_framer.h"
 #include "aaclc.h"
+#include "adts_split.h"
 #include "bitwriter.h"
 #include "test_files.h"
 
@@ -245,14 +247,9 @@ Bytes Repeat(const Bytes& frame, int count) {
 // The stream's frames as the framer sees them.
 std::vector<Bytes> SplitFrames(const Bytes& stream) {
   std::vector<Bytes> frames;
-  size_t pos = 0;
-  while (pos + 7 <= stream.size()) {
-    const size_t length = (size_t{stream[pos + 3] & 3u} << 11) |
-                          (size_t{stream[pos + 4]} << 3) |
-                          (size_t{stream[pos + 5]} >> 5);
-    frames.emplace_back(stream.begin() + static_cast<long>(pos),
-                        stream.begin() + static_cast<long>(pos + length));
-    pos += length;
+  for (const adts::Frame& f : adts::SplitStream(stream).frames) {
+    const auto begin = stream.begin() + static_cast<long>(f.offset);
+    frames.emplace_back(begin, begin + static_cast<long>(f.length));
   }
   return frames;
 }
@@ -287,9 +284,15 @@ class AacdecTest : public ::testing::Test {
   // redirection of standard output.
   ToolResult Run(const std::string& args,
                  const std::string& input = "/dev/null") const {
-    const std::string command = "cd '" + dir_ + "' && { '" AACDEC_PATH "' " +
-                                args + "; } < '" + input +
-                                "' > stdout.bin 2> stderr.txt";
+    return RunScript("{ \"$AACDEC\" " + args + "; } < '" + input +
+                     "' > stdout.bin 2> stderr.txt");
+  }
+
+  // Runs a bash script in the test directory with $AACDEC naming the tool;
+  // what it leaves in stdout.bin and stderr.txt is returned.
+  ToolResult RunScript(const std::string& script) const {
+    const std::string command =
+        "cd '" + dir_ + "' && AACDEC='" AACDEC_PATH "' && " + script;
     ToolResult r;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -376,6 +379,13 @@ TEST_F(AacdecTest, EveryFormatHoldsTheLibraryPcm) {
   }
 }
 
+// A FLAC stream must satisfy libFLAC's own decoder, not only libsndfile.
+void ExpectValidFlac(const std::string& path) {
+  if (std::system("command -v flac > /dev/null") != 0) return;
+  const std::string command = "flac -t -s '" + path + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "flac -t rejects " << path;
+}
+
 TEST_F(AacdecTest, StandardInputAndOutput) {
   const Bytes bytes = ReadFile(kStereo);
   const Pcm expected = LibraryPcm(bytes, 16);
@@ -390,6 +400,12 @@ TEST_F(AacdecTest, StandardInputAndOutput) {
       {"pipe to pipe, raw", "- -o - -f raw | cat > out.raw", "out.raw"},
       {"stdin to file", "- -o out.wav", "out.wav"},
       {"seekable standard output", "- -o - -f aiff > out.aiff", "out.aiff"},
+      // Appending: the header cannot be completed by seeking back.
+      {"appending standard output, wav", "- -o - >> out.wav", "out.wav"},
+      {"appending standard output, flac", "- -o - -f flac >> out.flac",
+       "out.flac"},
+      {"/dev/stdout to a file", "- -o /dev/stdout -f aiff > out.aiff",
+       "out.aiff"},
   };
   WriteFile(Path("in.aac"), bytes);
   for (const Case& c : cases) {
@@ -402,8 +418,11 @@ TEST_F(AacdecTest, StandardInputAndOutput) {
                            ? RawPcm(out, 16, expected.rate, expected.channels)
                            : SndfilePcm(out, 16);
     ExpectSamePcm(actual, expected);
+    if (out.find(".flac") != std::string::npos) ExpectValidFlac(out);
     fs::remove(out);
   }
+  struct stat st;
+  EXPECT_TRUE(lstat("/dev/stdout", &st) == 0 && S_ISLNK(st.st_mode));
   const ToolResult aiff =
       Run("- -o - -f aiff | cat > /dev/null", Path("in.aac"));
   EXPECT_EQ(aiff.exit_code, 2);
@@ -426,6 +445,136 @@ TEST_F(AacdecTest, FifoOutputIsWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ExpectSamePcm(RawPcm(Path("out.raw"), 16, expected.rate, expected.channels),
                 expected);
+}
+
+// Whatever name the output is given, the input is never written over.
+TEST_F(AacdecTest, OutputNeverOverwritesTheInput) {
+  const Bytes bytes = ReadFile(kSpeech);
+  WriteFile(Path("in.aac"), bytes);
+  fs::create_symlink("in.aac", Path("link.aac"));
+  fs::create_hard_link(Path("in.aac"), Path("hard.aac"));
+  const std::string cases[] = {
+      "in.aac -o ./in.aac",   "in.aac -o '" + Path("in.aac") + "'",
+      "in.aac -o link.aac",   "link.aac -o in.aac",
+      "in.aac -o hard.aac",   "in.aac -o - >> in.aac",
+      "- -o in.aac < in.aac",
+  };
+  const std::vector<std::string> before = Files();
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("would overwrite the input"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Path("in.aac")), bytes);
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+// Replacing an output writes what the user pointed at: through a symbolic
+// link, into every name of a hard-linked file, with the mode (and, as root,
+// the owner and group) it had.
+TEST_F(AacdecTest, ReplacedOutputKeepsWhatItWas) {
+  const Bytes bytes = ReadFile(kSpeech);
+  const Pcm expected = LibraryPcm(bytes, 16);
+  WriteFile(Path("in.aac"), bytes);
+  const auto stat_of = [this](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(stat(Path(name).c_str(), &st), 0) << name;
+    return st;
+  };
+
+  WriteFile(Path("real.wav"), Bytes(10, 1));
+  fs::create_symlink("real.wav", Path("link.wav"));
+  fs::create_symlink("sub/new.wav", Path("dangling.wav"));
+  fs::create_directory(Path("sub"));
+  WriteFile(Path("linked.wav"), Bytes(10, 1));
+  fs::create_hard_link(Path("linked.wav"), Path("other.wav"));
+  WriteFile(Path("mode.wav"), Bytes(10, 1));
+  ASSERT_EQ(chmod(Path("mode.wav").c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Path("mode.wav").c_str(), 4321, 4322), 0);
+  }
+
+  struct Case {
+    const char* output;  // given to -o
+    const char* result;  // where the PCM must be
+  };
+  const Case cases[] = {
+      {"link.wav", "real.wav"},
+      {"dangling.wav", "sub/new.wav"},
+      {"linked.wav", "other.wav"},
+      {"mode.wav", "mode.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ToolResult r = Run(std::string("in.aac -o ") + c.output);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ExpectSamePcm(SndfilePcm(Path(c.result), 16), expected);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(Path("link.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(stat_of("linked.wav").st_ino, stat_of("other.wav").st_ino);
+  const struct stat mode = stat_of("mode.wav");
+  EXPECT_EQ(mode.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(mode.st_uid, 4321u);
+    EXPECT_EQ(mode.st_gid, 4322u);
+  }
+
+  // A writable file in a read-only directory is rewritten in place (root
+  // may create files anywhere, so there the case says nothing).
+  if (!root) {
+    fs::create_directory(Path("ro"));
+    WriteFile(Path("ro/out.wav"), Bytes(10, 1));
+    ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+    const ToolResult r = Run("in.aac -o ro/out.wav");
+    chmod(Path("ro").c_str(), 0755);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ExpectSamePcm(SndfilePcm(Path("ro/out.wav"), 16), expected);
+  }
+}
+
+// Stop signals end the run and remove the partial output, unless they were
+// ignored when aacdec started (nohup).  The input comes through a FIFO fed
+// in two halves, and the signal is sent once the output has been opened.
+TEST_F(AacdecTest, IgnoredSignalsStayIgnored) {
+  const Bytes bytes = ReadFile(kSpeech);
+  const size_t frames = LibraryPcm(bytes, 16).frames();
+  WriteFile(Path("in.aac"), bytes);
+  ASSERT_EQ(mkfifo(Path("in.fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* signal;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"SIGHUP ignored", "trap '' HUP", "HUP", 0},
+      {"SIGTERM", ":", "TERM", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolResult r = RunScript(
+        std::string(c.setup) +
+        "; \"$AACDEC\" - -o out.wav < in.fifo 2> stderr.txt & pid=$!"
+        "; exec 3> in.fifo; cat in.aac >&3"
+        "; for i in $(seq 1000); do ls .out.wav.aacdec-* > /dev/null 2>&1 "
+        "&& break; sleep 0.01; done"
+        "; kill -" +
+        c.signal + " $pid; cat in.aac >&3; exec 3>&-; wait $pid");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(SndfilePcm(Path("out.wav"), 16).frames(), 2 * frames);
+      fs::remove(Path("out.wav"));
+    } else {
+      EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+      EXPECT_EQ(Files(), (std::vector<std::string>{"in.aac", "in.fifo"}));
+    }
+  }
 }
 
 TEST_F(AacdecTest, DamagedStreamCostsOnlyTheDamagedFrames) {
@@ -609,12 +758,13 @@ TEST_F(AacdecTest, DataStreamsAreSavedPerTag) {
     frames.push_back(AdtsFrame(elements));
   }
   WriteFile(Path("dse.aac"), Join(frames));
-  const ToolResult r = Run("dse.aac -o out.wav --dse streams");
+  // Missing parents are created, as mkdir -p does.
+  const ToolResult r = Run("dse.aac -o out.wav --dse saved/streams");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ReadFile(Path("streams/dse-3.bin")), expected[3]);
-  EXPECT_EQ(ReadFile(Path("streams/dse-12.bin")), expected[12]);
+  EXPECT_EQ(ReadFile(Path("saved/streams/dse-3.bin")), expected[3]);
+  EXPECT_EQ(ReadFile(Path("saved/streams/dse-12.bin")), expected[12]);
   std::vector<std::string> saved;
-  for (const auto& entry : fs::directory_iterator(Path("streams"))) {
+  for (const auto& entry : fs::directory_iterator(Path("saved/streams"))) {
     saved.push_back(entry.path().filename().string());
   }
   std::sort(saved.begin(), saved.end());

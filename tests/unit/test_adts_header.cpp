@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
 #include "bitwriter.h"
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include "aacd_state.h"
 #include "bitwriter.h"
+#include "channel/channel_map.h"
+#include "spectral/channel_element.h"
 #include "syntax_writer.h"
 
 namespace {

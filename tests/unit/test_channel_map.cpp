@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "channel/channel_map.h"
+#include "channel/program_config.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include "aacd_state.h"
 #include "cpu_path.h"
+#include "filterbank/imdct.h"
+#include "filterbank/window_overlap.h"
 
 namespace {
 

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "bitreader.h"
 #include "bitwriter.h"
 #include "spectral/huffman_decode.h"
+#include "spectral/huffman_tables.h"
 #include "syntax_writer.h"
+#include "tables/huffman_codebooks.h"
 
 namespace {
 
@@ -28,22 +31,26 @@ struct BookParams {
   int off;
   int longest;
   int classes;
+  const aacd_huff_class *class_table;  // the decoder's length classes
 };
 
 // The codebooks of ISO/IEC 13818-7 and their parameters.
 const BookParams kBooks[] = {
-    {1, aacd_const_book1, 81, 4, 1, 1, 1, 11, 6},
-    {2, aacd_const_book2, 81, 4, 1, 1, 1, 9, 7},
-    {3, aacd_const_book3, 81, 4, 2, 0, 0, 16, 14},
-    {4, aacd_const_book4, 81, 4, 2, 0, 0, 12, 8},
-    {5, aacd_const_book5, 81, 2, 4, 1, 4, 13, 10},
-    {6, aacd_const_book6, 81, 2, 4, 1, 4, 11, 7},
-    {7, aacd_const_book7, 64, 2, 7, 0, 0, 12, 10},
-    {8, aacd_const_book8, 64, 2, 7, 0, 0, 10, 8},
-    {9, aacd_const_book9, 169, 2, 12, 0, 0, 15, 13},
-    {10, aacd_const_book10, 169, 2, 12, 0, 0, 12, 9},
-    {11, aacd_const_book11, 289, 2, 16, 0, 0, 12, 9},
-    {12, aacd_const_bookscl, 121, 1, 60, 1, 60, 19, 18},
+    {1, aacd_const_book1, 81, 4, 1, 1, 1, 11, 6, aacd_tables::kBook1Classes},
+    {2, aacd_const_book2, 81, 4, 1, 1, 1, 9, 7, aacd_tables::kBook2Classes},
+    {3, aacd_const_book3, 81, 4, 2, 0, 0, 16, 14, aacd_tables::kBook3Classes},
+    {4, aacd_const_book4, 81, 4, 2, 0, 0, 12, 8, aacd_tables::kBook4Classes},
+    {5, aacd_const_book5, 81, 2, 4, 1, 4, 13, 10, aacd_tables::kBook5Classes},
+    {6, aacd_const_book6, 81, 2, 4, 1, 4, 11, 7, aacd_tables::kBook6Classes},
+    {7, aacd_const_book7, 64, 2, 7, 0, 0, 12, 10, aacd_tables::kBook7Classes},
+    {8, aacd_const_book8, 64, 2, 7, 0, 0, 10, 8, aacd_tables::kBook8Classes},
+    {9, aacd_const_book9, 169, 2, 12, 0, 0, 15, 13, aacd_tables::kBook9Classes},
+    {10, aacd_const_book10, 169, 2, 12, 0, 0, 12, 9,
+     aacd_tables::kBook10Classes},
+    {11, aacd_const_book11, 289, 2, 16, 0, 0, 12, 9,
+     aacd_tables::kBook11Classes},
+    {12, aacd_const_bookscl, 121, 1, 60, 1, 60, 19, 18,
+     aacd_tables::kBookSclClasses},
 };
 
 void PrintTo(const BookParams &b, std::ostream *os) {
@@ -59,6 +66,28 @@ aacd_huff_table descriptor(const BookParams &b) {
   aacd_huff_table t = {};
   aacd_hufftab(&t, b.codes, b.dim, b.lav, b.is_signed);
   return t;
+}
+
+// The entry whose codeword starts the `bits`-bit lookahead, found by
+// scanning the whole table: the oracle the decoder's lookups and class walks
+// are checked against.
+const aacd_huff_entry *scan_entry(const BookParams &b, uint32_t peek,
+                                  int bits) {
+  for (int i = 0; i < b.entries; ++i) {
+    const aacd_huff_entry &e = b.codes[i];
+    if ((peek >> (bits - e.length)) == static_cast<uint32_t>(e.code)) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+// Takes one codeword from the reader by the table scan.
+const aacd_huff_entry *read_entry(const BookParams &b, aacd_bitinput_ctx *r) {
+  const int bits = b.book == 12 ? 19 : 16;
+  const aacd_huff_entry *e = scan_entry(b, aacd_show_bits(r, bits), bits);
+  if (e != nullptr) aacd_skip_bits(r, e->length);
+  return e;
 }
 
 // The fast per-codebook decoder, selected at run time.
@@ -93,22 +122,19 @@ TEST_P(Codebook, DescriptorDescribesTheBook) {
   EXPECT_EQ(t.lav, b.lav);
   EXPECT_EQ(t.is_signed, b.is_signed);
   EXPECT_EQ(t.codes, b.codes);
-  EXPECT_EQ(t.book, b.book);
-  ASSERT_EQ(t.num_classes, b.classes);
-  EXPECT_EQ(t.classes[t.num_classes - 1].length, b.longest);
+  EXPECT_EQ(b.class_table[b.classes - 1].length, b.longest);
 
   // aacd_Init builds the same descriptor at position book - 1.
   TestDecoder d;
   const aacd_huff_table &built = d.state->huff[b.book - 1];
   EXPECT_EQ(built.codes, b.codes);
-  EXPECT_EQ(built.classes, t.classes);
   EXPECT_EQ(built.size, b.entries);
   EXPECT_EQ(built.off, b.off);
 }
 
 TEST_P(Codebook, TableIsCanonicalCompleteAndMatchesItsClasses) {
   const BookParams &b = GetParam();
-  const aacd_huff_table t = descriptor(b);
+  const aacd_huff_class *classes = b.class_table;
   int32_t code = -1;
   int32_t length = b.codes[0].length;
   int c = -1;
@@ -118,17 +144,17 @@ TEST_P(Codebook, TableIsCanonicalCompleteAndMatchesItsClasses) {
     EXPECT_EQ(e.code, (code + 1) << (e.length - length)) << "entry " << i;
     if (i == 0 || e.length != length) {
       ++c;
-      ASSERT_LT(c, t.num_classes);
-      EXPECT_EQ(t.classes[c].first_index, i);
-      EXPECT_EQ(t.classes[c].length, e.length);
+      ASSERT_LT(c, b.classes);
+      EXPECT_EQ(classes[c].first_index, i);
+      EXPECT_EQ(classes[c].length, e.length);
     }
     code = e.code;
     length = e.length;
     if (i + 1 == b.entries || b.codes[i + 1].length != length) {
-      EXPECT_EQ(t.classes[c].last_code, code) << "class " << c;
+      EXPECT_EQ(classes[c].last_code, code) << "class " << c;
     }
   }
-  EXPECT_EQ(c + 1, t.num_classes);
+  EXPECT_EQ(c + 1, b.classes);
   EXPECT_EQ(code, (1 << length) - 1) << "the last codeword is all ones";
 }
 
@@ -152,35 +178,32 @@ TEST_P(Codebook, PackedValuesCoverEveryTupleOnce) {
   EXPECT_EQ(static_cast<int>(tuples.size()), b.entries);
 }
 
-// Every codeword, followed by zeros or ones, through the descriptor's
-// length classes: the entry itself and exactly its length consumed.
-TEST_P(Codebook, EveryCodewordDecodesThroughTheLengthClasses) {
+// Every codeword, followed by zeros or ones: the decoder finds its value
+// and length.
+TEST_P(Codebook, EveryCodewordDecodesToItsEntry) {
   const BookParams &b = GetParam();
-  TestDecoder d;
-  const aacd_huff_table t = descriptor(b);
+  const int bits = b.book == 12 ? 19 : 16;
   for (int i = 0; i < b.entries; ++i) {
+    const aacd_huff_entry &e = b.codes[i];
     for (uint32_t tail : {0u, 0x7FFFFu}) {
-      BitWriter w;
-      w.put(3, 3);  // start off the byte boundary
-      syntax::put_entry(w, b.codes[i]);
-      w.put(tail, 19);
-      aacd_bitinput_ctx *r = d.feed(w);
-      aacd_skip_bits(r, 3);
-      const aacd_huff_entry *e = aacd_huff::decode_codeword(r, &t);
-      EXPECT_EQ(e, &b.codes[i]) << "entry " << i << " tail " << tail;
-      EXPECT_EQ(d.bits_read(), 3 + b.codes[i].length) << "entry " << i;
+      const uint32_t peek =
+          (static_cast<uint32_t>(e.code) << (bits - e.length)) |
+          (tail & ((1u << (bits - e.length)) - 1u));
+      const aacd_huff::Codeword found = kFind[b.book](peek);
+      EXPECT_EQ(found.value, static_cast<uint32_t>(e.value)) << "entry " << i;
+      EXPECT_EQ(found.length, e.length) << "entry " << i << " tail " << tail;
     }
   }
 }
 
-// The first-level lookup gives the class walk's answer for every lookahead.
-TEST_P(Codebook, LookupAgreesWithTheClassWalkForEveryLookahead) {
+// The decoder's lookup and class walk give the table scan's answer for every
+// lookahead.
+TEST_P(Codebook, LookupAgreesWithTheTableForEveryLookahead) {
   const BookParams &b = GetParam();
-  const aacd_huff_table t = descriptor(b);
   const int bits = b.book == 12 ? 19 : 16;
   for (uint32_t peek = 0; peek < (1u << bits); ++peek) {
-    const aacd_huff_entry *walk = aacd_huff::walk_classes(
-        peek, bits, t.classes, t.classes + t.num_classes - 1, t.codes);
+    const aacd_huff_entry *walk = scan_entry(b, peek, bits);
+    ASSERT_NE(walk, nullptr) << peek;
     const aacd_huff::Codeword fast = kFind[b.book](peek);
     ASSERT_EQ(fast.value, static_cast<uint32_t>(walk->value)) << peek;
     ASSERT_EQ(fast.length, walk->length) << peek;
@@ -240,13 +263,11 @@ void ExpectTupleLookupAgrees(const BookParams &b) {
   using Data = aacd_huff::BookData<Book>;
   constexpr int bits = Data::tuple_bits;
   TestDecoder d;
-  const aacd_huff_table t = descriptor(b);
   for (uint32_t index = 0; index < (1u << bits); ++index) {
     BitWriter w;
     w.put(index, bits);
     aacd_bitinput_ctx *r = d.feed(w);
-    std::vector<int> values =
-        syntax::unpack(b.book, aacd_huff::decode_codeword(r, &t)->value);
+    std::vector<int> values = syntax::unpack(b.book, read_entry(b, r)->value);
     bool escape = false;
     for (int &v : values) {
       if (!b.is_signed && v != 0 && aacd_get_bit(r) != 0) v = -v;
@@ -287,14 +308,12 @@ TEST_P(SpectrumCodebook, TupleLookupAgreesWithTheReaderForEveryIndex) {
   kTupleLookupChecks[GetParam().book](GetParam());
 }
 
-// The scale factor lookup against the class walk for every index.
-TEST(ScaleFactorLookup, AgreesWithTheClassWalkForEveryIndex) {
+// The scale factor lookup against the table for every index.
+TEST(ScaleFactorLookup, AgreesWithTheTableForEveryIndex) {
   constexpr int bits = aacd_tables::kScaleFactorLookupBits;
-  const aacd_huff_table t = descriptor(kBooks[11]);
   for (uint32_t index = 0; index < (1u << bits); ++index) {
     const uint32_t peek = index << (19 - bits);
-    const aacd_huff_entry *walk = aacd_huff::walk_classes(
-        peek, 19, t.classes, t.classes + t.num_classes - 1, t.codes);
+    const aacd_huff_entry *walk = scan_entry(kBooks[11], peek, 19);
     const uint32_t word = aacd_tables::kBookSclFastLookup[index];
     if (walk->length > bits) {
       ASSERT_EQ(word, 0u) << index;
@@ -310,15 +329,12 @@ INSTANTIATE_TEST_SUITE_P(AllBooks, Codebook, ::testing::ValuesIn(kBooks),
 INSTANTIATE_TEST_SUITE_P(Books1To11, SpectrumCodebook,
                          ::testing::ValuesIn(kBooks, kBooks + 11), book_name);
 
-TEST(CodebookDescriptor, UnknownTableHasNoClassesAndSizeIsModToTheDim) {
+TEST(CodebookDescriptor, SizeIsModToTheDim) {
   const aacd_huff_entry other[1] = {{0, 1, 0}};
   aacd_huff_table t = {};
   aacd_hufftab(&t, other, 4, 2, 0);
   EXPECT_EQ(t.mod, 3);
   EXPECT_EQ(t.size, 81);
-  EXPECT_EQ(t.classes, nullptr);
-  EXPECT_EQ(t.num_classes, 0);
-  EXPECT_EQ(t.book, 0);
   aacd_hufftab(&t, other, 0, 60, 1);
   EXPECT_EQ(t.size, 1);
   EXPECT_EQ(t.mod, 121);

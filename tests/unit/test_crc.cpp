@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
+#include "bitstream/crc.h"
 #include "bitwriter.h"
 
 namespace {

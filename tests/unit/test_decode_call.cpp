@@ -19,6 +19,9 @@
 
 #include "bitreader.h"
 #include "bitwriter.h"
+#include "decode_call.h"
+#include "frame_parser.h"
+#include "frame_reconstruct.h"
 
 namespace {
 

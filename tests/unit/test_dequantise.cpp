@@ -20,6 +20,7 @@
 #include "cpu_path.h"
 #include "spectral/dequantise.h"
 #include "spectral/ics_info.h"
+#include "tables/quant_tables.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "bitwriter.h"
+#include "tools/drc.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "filterbank/imdct.h"
+#include "filterbank/window_overlap.h"
 
 namespace {
 

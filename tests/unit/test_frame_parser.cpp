@@ -13,7 +13,10 @@
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "bitstream/adts_header.h"
 #include "bitwriter.h"
+#include "frame_parser.h"
+#include "spectral/ics_info.h"
 
 namespace {
 

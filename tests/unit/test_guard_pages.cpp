@@ -95,10 +95,6 @@ struct StreamRun {
   int decoded = 0;
 };
 
-constexpr uint32_t kRateOfIndex[16] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                       24000, 22050, 16000, 12000, 11025, 8000,
-                                       7350,  0,     0,     0};
-
 StreamRun DecodeStream(const std::vector<uint8_t> &stream, const Setup &setup,
                        Memory *memory) {
   StreamRun run;
@@ -110,12 +106,11 @@ StreamRun DecodeStream(const std::vector<uint8_t> &stream, const Setup &setup,
     size_t n = frame.length;
     uint32_t rate = 0;
     if (setup.init.raw_input != 0) {
-      const adts::Header h = adts::ParseHeader(p, n);
-      const size_t header = h.protection_absent ? 7 : 9;
+      const size_t header = frame.header.header_bytes();
       if (n <= header) continue;
       p += header;
       n -= header;
-      rate = kRateOfIndex[h.rate_index];
+      rate = aacdec::AdtsSamplingRate(frame.header.sampling_frequency_index);
     }
     const Outcome out = session.Decode(p, n, 0, rate);
     run.results.push_back(out.result);

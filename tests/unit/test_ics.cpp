@@ -14,7 +14,10 @@
 
 #include "aacd_state.h"
 #include "bitwriter.h"
+#include "spectral/individual_channel_stream.h"
 #include "syntax_writer.h"
+#include "tables/band_tables.h"
+#include "tables/quant_tables.h"
 
 namespace {
 

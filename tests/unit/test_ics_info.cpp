@@ -13,6 +13,7 @@
 #include "bitwriter.h"
 #include "spectral/ics_info.h"
 #include "syntax_writer.h"
+#include "tables/band_tables.h"
 
 namespace {
 

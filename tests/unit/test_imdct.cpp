@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "filterbank/imdct.h"
 
 namespace {
 

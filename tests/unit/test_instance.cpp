@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "decoder_instance.h"
+#include "tables/huffman_codebooks.h"
 
 namespace {
 

@@ -18,51 +18,30 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fnv1a.h"
+
 namespace {
-
-class Digest {
- public:
-  void Add(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    AddBytes(bits, 4);
-  }
-  void Add(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    AddBytes(bits, 8);
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  void AddBytes(uint64_t bits, int count) {
-    for (int i = 0; i < count; ++i) {
-      hash_ = (hash_ ^ ((bits >> (8 * i)) & 0xFFu)) * 0x100000001b3ull;
-    }
-  }
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
 
 float Single(double value) { return static_cast<float>(value); }
 
 // Scale factor gains 2^((sf - 100) / 4) outside the table, with a margin
 // beyond the scale factors a stream can reach.
 uint64_t ScaleFactorGains() {
-  Digest d;
+  testdigest::Fnv1a d;
   for (int t = -400; t <= 400; ++t) d.Add(Single(std::pow(2.0, 0.25 * t)));
   return d.value();
 }
 
 // Intensity gains 0.5^(position / 4).
 uint64_t IntensityGains() {
-  Digest d;
+  testdigest::Fnv1a d;
   for (int p = -400; p <= 400; ++p) d.Add(Single(std::pow(0.5, 0.25 * p)));
   return d.value();
 }
 
 // Noise gains 2^(energy / 4).
 uint64_t NoiseGains() {
-  Digest d;
+  testdigest::Fnv1a d;
   for (int e = -1000; e <= 1000; ++e) d.Add(Single(std::pow(2.0, 0.25 * e)));
   return d.value();
 }
@@ -70,7 +49,7 @@ uint64_t NoiseGains() {
 // |x|^(4/3) for the magnitudes above the table: escape values up to 8191
 // plus a pulse amplitude of at most 15.
 uint64_t InverseQuantisation() {
-  Digest d;
+  testdigest::Fnv1a d;
   for (int x = 128; x <= 8191 + 15; ++x) {
     d.Add(Single(std::pow(static_cast<double>(x), 1.3333333333333333)));
   }
@@ -80,7 +59,7 @@ uint64_t InverseQuantisation() {
 // Dynamic range level factor 0.5^((target - programme level) / 24), both
 // levels 0..127.
 uint64_t DrcLevelFactors() {
-  Digest d;
+  testdigest::Fnv1a d;
   for (int n = -127; n <= 127; ++n) d.Add(Single(std::pow(0.5, n / 24.0)));
   return d.value();
 }
@@ -89,7 +68,7 @@ uint64_t DrcLevelFactors() {
 // boost * control in single precision, cut and boost 23-bit fractions,
 // control 0..127: a fixed pseudo-random sample.
 uint64_t DrcBandGains() {
-  Digest d;
+  testdigest::Fnv1a d;
   uint32_t s = 12345;
   for (int i = 0; i < (1 << 18); ++i) {
     s = s * 1664525u + 1013904223u;
@@ -105,7 +84,7 @@ uint64_t DrcBandGains() {
 // kept in double precision.
 uint64_t TnsReflections() {
   constexpr double kHalfPi = 1.57079632679489661923;
-  Digest d;
+  testdigest::Fnv1a d;
   for (const double levels : {4.0, 8.0}) {
     const auto iq_pos = static_cast<float>((levels - 0.5) / kHalfPi);
     const auto iq_neg = static_cast<float>((levels + 0.5) / kHalfPi);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../tools/adts_header.h"
 #include "aaclc.h"
 #include "khronos_client.h"
 #include "test_files.h"
@@ -54,32 +55,27 @@ struct Stream {
   bool mpeg2 = false;
 };
 
-constexpr uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100,
-                                 32000, 24000, 22050, 16000, 12000,
-                                 11025, 8000,  7350};
-
 Stream LoadStream(const std::string& name) {
   Stream s;
   s.bytes = ReadFile(std::string(VELA_TEST_GST_STREAMS) + "/" + name);
   size_t at = 0;
-  while (at + 7 <= s.bytes.size()) {
-    const uint8_t* p = &s.bytes[at];
-    if (p[0] != 0xFF || (p[1] & 0xF6) != 0xF0) break;
-    const size_t length = ((p[3] & 0x03u) << 11) | (p[4] << 3) | (p[5] >> 5);
-    if (length < 7 || at + length > s.bytes.size()) break;
-    s.frames.push_back({at, length, (p[1] & 1) ? 7u : 9u});
+  aacdec::AdtsHeader h;
+  while (
+      aacdec::ParseAdtsHeader(s.bytes.data() + at, s.bytes.size() - at, &h) &&
+      h.frame_length <= s.bytes.size() - at) {
+    s.frames.push_back({at, h.frame_length, h.header_bytes()});
     if (s.frames.size() == 1) {
-      const uint32_t profile = (p[2] >> 6) & 3;
-      const uint32_t sfi = (p[2] >> 2) & 0xF;
-      const uint32_t config = ((p[2] & 1) << 2) | (p[3] >> 6);
-      s.mpeg2 = (p[1] & 0x08) != 0;
-      s.rate = sfi < 13 ? kRates[sfi] : 0;
+      const uint32_t profile = static_cast<uint32_t>(h.profile);
+      const uint32_t sfi = static_cast<uint32_t>(h.sampling_frequency_index);
+      const uint32_t config = static_cast<uint32_t>(h.channel_configuration);
+      s.mpeg2 = h.id != 0;
+      s.rate = aacdec::AdtsSamplingRate(h.sampling_frequency_index);
       s.channels = config;
       const uint32_t asc = ((profile + 1) << 11) | (sfi << 7) | (config << 3);
       s.asc[0] = static_cast<uint8_t>(asc >> 8);
       s.asc[1] = static_cast<uint8_t>(asc & 0xFF);
     }
-    at += length;
+    at += h.frame_length;
   }
   return s;
 }

@@ -21,6 +21,7 @@
 #include "aacd_state.h"
 #include "adts_split.h"
 #include "cpu_path.h"
+#include "fnv1a.h"
 #include "test_files.h"
 
 namespace {
@@ -28,24 +29,6 @@ namespace {
 constexpr uint32_t kFrame = AACD_FRAME_LENGTH;
 
 using testfiles::ReadFile;
-
-// FNV-1a, 64 bits.
-class Fnv1a {
- public:
-  void Add(const void *data, size_t size) {
-    const auto *p = static_cast<const uint8_t *>(data);
-    for (size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * kPrime;
-  }
-  void Add(uint32_t value) {
-    for (int i = 0; i < 4; ++i) Add8(static_cast<uint8_t>(value >> (8 * i)));
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  static constexpr uint64_t kPrime = 0x100000001b3ull;
-  void Add8(uint8_t byte) { hash_ = (hash_ ^ byte) * kPrime; }
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
 
 // Every frame of the stream through one instance with 32-bit output on the
 // given code path; the samples enter the checksum as little-endian words,
@@ -64,7 +47,7 @@ uint64_t StreamChecksum(const std::vector<uint8_t> &stream, uint32_t cpu_path,
   std::vector<int32_t> pcm[2] = {std::vector<int32_t>(kFrame),
                                  std::vector<int32_t>(kFrame)};
   void *buffers[2] = {pcm[0].data(), pcm[1].data()};
-  Fnv1a hash;
+  testdigest::Fnv1a hash;
   const adts::Split split = adts::SplitStream(stream);
   for (const adts::Frame &f : split.frames) {
     aacd_decode_param param{};

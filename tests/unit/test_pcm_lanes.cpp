@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "decode_call.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "aacd_state.h"
 #include "band_layout.h"
+#include "tools/pns.h"
 
 namespace {
 

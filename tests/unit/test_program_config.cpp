@@ -13,6 +13,8 @@
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "bitwriter.h"
+#include "channel/channel_map.h"
+#include "channel/program_config.h"
 #include "syntax_writer.h"
 
 namespace {

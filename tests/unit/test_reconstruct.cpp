@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "filterbank/window_overlap.h"
+#include "frame_reconstruct.h"
+#include "tables/band_tables.h"
+#include "tools/drc.h"
+#include "tools/pns.h"
+#include "tools/tns_filter.h"
 
 namespace {
 

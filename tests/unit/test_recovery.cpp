@@ -40,10 +40,6 @@ using Bytes = std::vector<uint8_t>;
 const std::string kStreams = AACLC_TEST_STREAMS;
 const std::string kFuzz = kStreams + "/../../fuzz";
 
-constexpr uint32_t kRateOfIndex[16] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                       24000, 22050, 16000, 12000, 11025, 8000,
-                                       7350,  0,     0,     0};
-
 using testfiles::ListFiles;
 using testfiles::ReadFile;
 
@@ -64,10 +60,8 @@ std::vector<Unit> LoadUnits(const std::string &file, bool raw,
     const uint8_t *p = stream.data() + f.offset;
     Unit unit;
     if (raw) {
-      const adts::Header h = adts::ParseHeader(p, f.length);
-      const size_t header = h.protection_absent ? 7 : 9;
-      unit.bytes.assign(p + header, p + f.length);
-      unit.rate = kRateOfIndex[h.rate_index];
+      unit.bytes.assign(p + f.header.header_bytes(), p + f.length);
+      unit.rate = aacdec::AdtsSamplingRate(f.header.sampling_frequency_index);
     } else {
       unit.bytes.assign(p, p + f.length);
     }

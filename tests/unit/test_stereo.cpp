@@ -12,6 +12,7 @@
 
 #include "aacd_state.h"
 #include "band_layout.h"
+#include "tools/stereo.h"
 
 namespace {
 

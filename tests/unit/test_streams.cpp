@@ -30,6 +30,7 @@
 
 #include "aaclc.h"
 #include "adts_split.h"
+#include "fnv1a.h"
 #include "test_files.h"
 
 namespace {
@@ -142,8 +143,10 @@ class Decoder {
 
   // Decodes one ADTS frame (or a damaged or cut piece of one).
   FrameResult Decode(const uint8_t *data, size_t size) {
-    const adts::Header h = adts::ParseHeader(data, size);
-    return DecodeUnit(Prepare(data, size), kRates[h.rate_index]);
+    aacdec::AdtsHeader h;
+    aacdec::ParseAdtsHeader(data, size, &h);
+    return DecodeUnit(Prepare(data, size),
+                      aacdec::AdtsSamplingRate(h.sampling_frequency_index));
   }
 
   // Decodes the bytes as they are, from the options' bit offset on; rate is
@@ -197,10 +200,6 @@ class Decoder {
   const Options &options() const { return options_; }
 
  private:
-  static constexpr uint32_t kRates[16] = {
-      96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
-      16000, 12000, 11025, 8000,  7350,  0,     0,     0};
-
   size_t PcmBytes() const { return kFrame * (options_.pcm_32bit ? 4 : 2); }
   uint8_t *Bytes(int channel) {
     return reinterpret_cast<uint8_t *>(pcm_[channel].data());
@@ -210,9 +209,10 @@ class Decoder {
   // shifted by the bit offset behind that many leading one bits.
   std::vector<uint8_t> Prepare(const uint8_t *data, size_t size) const {
     if (options_.raw_input) {
-      const adts::Header h = adts::ParseHeader(data, size);
-      const size_t header =
-          h.valid ? (h.protection_absent ? 7 : 9) : adts::kHeaderBytes;
+      aacdec::AdtsHeader h;
+      const size_t header = aacdec::ParseAdtsHeader(data, size, &h)
+                                ? h.header_bytes()
+                                : aacdec::kAdtsHeaderBytes;
       const size_t skip = std::min(size, header);
       data += skip;
       size -= skip;
@@ -300,17 +300,11 @@ Decoded DecodeStream(const std::vector<uint8_t> &stream,
 // FNV-1a over the 16-bit little-endian samples of the first `channels`
 // output channels, channel after channel.
 uint64_t PcmChecksum(const Decoded &d, int channels) {
-  uint64_t h = 0xcbf29ce484222325ull;
+  testdigest::Fnv1a h;
   for (int c = 0; c < channels; ++c) {
-    for (int16_t s : d.pcm[c]) {
-      const uint16_t u = static_cast<uint16_t>(s);
-      for (uint8_t byte :
-           {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)}) {
-        h = (h ^ byte) * 0x100000001b3ull;
-      }
-    }
+    for (int16_t s : d.pcm[c]) h.AddLittleEndian(static_cast<uint16_t>(s), 2);
   }
-  return h;
+  return h.value();
 }
 
 // ---------------------------------------------------------------------------
@@ -620,7 +614,8 @@ TEST_P(StreamTest, DecodesEveryFrameWithItsOwnBytes) {
   for (size_t i = 0; i < split.frames.size(); ++i) {
     const adts::Frame &f = split.frames[i];
     const uint8_t *data = stream_.data() + f.offset;
-    const adts::Header h = adts::ParseHeader(data, f.length);
+    aacdec::AdtsHeader h;
+    ASSERT_TRUE(aacdec::ParseAdtsHeader(data, f.length, &h));
     const FrameResult r = decoder.Decode(data, f.length);
     SCOPED_TRACE("frame " + std::to_string(i));
     if (i < 2) {
@@ -639,7 +634,8 @@ TEST_P(StreamTest, DecodesEveryFrameWithItsOwnBytes) {
     EXPECT_EQ(r.info.frame_length, kFrame);
     EXPECT_EQ(r.info.channels, sc.channels);
     EXPECT_EQ(r.info.output_channels, sc.channels);
-    EXPECT_EQ(r.info.channel_configuration, h.channel_configuration);
+    EXPECT_EQ(r.info.channel_configuration,
+              static_cast<uint16_t>(h.channel_configuration));
     EXPECT_EQ(r.info.crc_present, h.protection_absent ? 0 : 1);
     EXPECT_EQ(r.info.dual_mono, 0);
     // A PCE is adopted only where the stream carries one: channel
@@ -754,7 +750,7 @@ TEST(StreamErrors, TruncatedLastFrameFailsAndKeepsHistory) {
   const size_t at = head.size() * kFrame;
 
   const size_t cut_sizes[] = {last.length - 1, last.length / 2,
-                              adts::kHeaderBytes + 2};
+                              aacdec::kAdtsHeaderBytes + 2};
   for (size_t size : cut_sizes) {
     SCOPED_TRACE("cut to " + std::to_string(size) + " of " +
                  std::to_string(last.length) + " bytes");
@@ -859,9 +855,7 @@ TEST(StreamErrors, RateChangeFailsUntilReinitialised) {
   const std::vector<adts::Frame> frames = adts::SplitStream(stream).frames;
   std::vector<adts::Frame> part44, part48;
   for (const adts::Frame &f : frames) {
-    const adts::Header h =
-        adts::ParseHeader(stream.data() + f.offset, f.length);
-    (h.rate_index == 4 ? part44 : part48).push_back(f);
+    (f.header.sampling_frequency_index == 4 ? part44 : part48).push_back(f);
   }
   ASSERT_FALSE(part44.empty());
   ASSERT_EQ(part48.size(), adts::SplitStream(tail).frames.size());
@@ -921,8 +915,8 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
         ASSERT_TRUE(r.succeeded())
             << "frame " << i << " error factor 0x" << std::hex << r.error;
         // The bytes the block touched: the partly used first byte counts.
-        EXPECT_EQ(r.bytes_used,
-                  frames[i].length - adts::kHeaderBytes + (bit_offset ? 1 : 0));
+        EXPECT_EQ(r.bytes_used, frames[i].length - aacdec::kAdtsHeaderBytes +
+                                    (bit_offset ? 1 : 0));
         EXPECT_EQ(r.info.channel_configuration, 0);
         EXPECT_EQ(r.info.sampling_rate, adts.results[i].info.sampling_rate);
       }
@@ -1183,9 +1177,7 @@ TEST(CrcProtection, ProtectedStreamsDecodeWithoutWarning) {
     for (size_t i = 0; i < frames.size(); ++i) {
       const FrameResult &r = protected_pcm.results[i];
       SCOPED_TRACE("frame " + std::to_string(i));
-      ASSERT_FALSE(
-          adts::ParseHeader(stream.data() + frames[i].offset, frames[i].length)
-              .protection_absent);
+      ASSERT_FALSE(frames[i].header.protection_absent);
       EXPECT_EQ(r.code, i < 2 ? AACD_WARNING : AACD_OK);
       EXPECT_EQ(r.error, i < 2 ? AACD_WARN_STARTUP : 0u);
       EXPECT_EQ(r.info.crc_present, 1);
@@ -1282,14 +1274,14 @@ std::vector<uint8_t> Corrupt(const uint8_t *data, size_t size, Damage damage,
       break;
     case Damage::kFlipBytes:
       for (int i = 0; i < 8; ++i) {
-        const size_t at =
-            adts::kHeaderBytes + rng.Below(size - adts::kHeaderBytes);
+        const size_t at = aacdec::kAdtsHeaderBytes +
+                          rng.Below(size - aacdec::kAdtsHeaderBytes);
         unit[at] ^= static_cast<uint8_t>(1 + rng.Below(255));
       }
       break;
     case Damage::kOverwriteRun: {
       const size_t at =
-          adts::kHeaderBytes + rng.Below(size - adts::kHeaderBytes);
+          aacdec::kAdtsHeaderBytes + rng.Below(size - aacdec::kAdtsHeaderBytes);
       const size_t run = std::min(size - at, 1 + rng.Below(32));
       for (size_t i = 0; i < run; ++i) {
         unit[at + i] = static_cast<uint8_t>(rng.Next());

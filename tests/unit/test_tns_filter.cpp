@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "tools/tns_filter.h"
 
 namespace {
 

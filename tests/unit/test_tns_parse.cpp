@@ -12,6 +12,7 @@
 #include "aacd_state.h"
 #include "bitwriter.h"
 #include "syntax_writer.h"
+#include "tools/tns_parse.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// What the decode call (decode_call.cpp) offers beside aacd_Decode: the
+// sampling-rate mapping of raw mode and the PCM conversion of one channel.
+#ifndef AACD_DECODE_CALL_H
+#define AACD_DECODE_CALL_H
+
+#include "aacd_state.h"
+
+AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate);
+
+/* PCM conversion of one channel (+-32768 full scale); a null source writes
+   count zero samples. */
+AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst, int32_t count);
+AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst, int32_t count);
+
+#endif  // AACD_DECODE_CALL_H
