@@ -927,9 +927,10 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
 }
 
 // ADTS frames starting at every bit offset of the first byte decode like
-// aligned ones: the frame-length check counts from the frame's first bit, and
-// the byte count is the frame's length (the next frame would start at the
-// same offset in the byte after it).
+// aligned ones: the frame-length check counts from the frame's first bit,
+// and the byte count is the frame's length, so that a caller handing in a
+// whole stream that starts at that offset walks it frame by frame by
+// continuing at next_data with the same offset.
 TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
   for (const char *name : kOptionStreams) {
     const Decoded aligned = DecodeNamed(name);
@@ -940,6 +941,7 @@ TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
                    std::to_string(bit_offset));
       Options options;
       options.bit_offset = bit_offset;
+      // Each frame on its own, shifted by the offset.
       const Decoded shifted = DecodeStream(stream, options);
       for (size_t i = 0; i < shifted.results.size(); ++i) {
         const FrameResult &r = shifted.results[i];
@@ -949,35 +951,19 @@ TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
       }
       EXPECT_EQ(shifted.pcm[0], aligned.pcm[0]);
       EXPECT_EQ(shifted.pcm[1], aligned.pcm[1]);
-    }
-  }
-}
-
-// A whole stream starting at a bit offset, walked by a caller that hands in
-// all the unread bytes and continues at next_data with the same offset:
-// every frame decodes, at every offset, to the PCM of the aligned stream.
-TEST(DecodeOptions, AdtsStreamAtABitOffsetChainsThroughNextData) {
-  for (const char *name : kOptionStreams) {
-    const Decoded aligned = DecodeNamed(name);
-    const std::vector<uint8_t> stream = LoadStream(name);
-    const auto frames = adts::SplitStream(stream).frames;
-    for (uint32_t bit_offset = 1; bit_offset < 8; ++bit_offset) {
-      SCOPED_TRACE(std::string(name) + " bit offset " +
-                   std::to_string(bit_offset));
-      const std::vector<uint8_t> shifted =
+      // The whole stream shifted, all unread bytes at every call.
+      const std::vector<uint8_t> whole =
           ShiftedByBits(stream.data(), stream.size(), bit_offset);
-      Options options;
-      options.bit_offset = bit_offset;
       Decoder decoder(options);
       Decoded walked;
       size_t pos = 0;
       for (size_t i = 0; i < frames.size(); ++i) {
         const FrameResult r = decoder.DecodeUnit(
-            std::vector<uint8_t>(shifted.begin() + static_cast<long>(pos),
-                                 shifted.end()),
+            std::vector<uint8_t>(whole.begin() + static_cast<long>(pos),
+                                 whole.end()),
             0);
-        ASSERT_TRUE(r.succeeded())
-            << "frame " << i << " error factor 0x" << std::hex << r.error;
+        ASSERT_TRUE(r.succeeded()) << "chained frame " << i
+                                   << " error factor 0x" << std::hex << r.error;
         ASSERT_EQ(r.bytes_used, frames[i].length);
         EXPECT_TRUE(r.pointers_ok);
         AppendFrame(decoder, true, &walked);
