@@ -4,8 +4,10 @@
 //   Decode/<stream>     one aacd_Decode call (one frame) per iteration,
 //                       through the public interface; x_realtime is seconds
 //                       of audio decoded per second.
-//   Stages/<stream>     the same frames, driven through the library's stage
-//                       functions in the order of the decode call, with the
+//   Stages/<stream>     the same frames, driven through the decoder's own
+//                       stage entry points (the parser, the steps of the
+//                       reconstruction driver, the decode call's PCM
+//                       conversion) in the order of the decode call, with the
 //                       time of each stage as a counter in microseconds per
 //                       frame (header and parse with Huffman decoding and
 //                       inverse quantisation; M/S, noise substitution and
@@ -17,7 +19,8 @@
 //                       (aacd_dequantise) on the quantised values of the
 //                       stream's frames.
 //   ITransform/N, Filterbank/<sequence>, PcmConvert16
-//                       the kernels alone, on fixed data.
+//                       the kernels alone, on fixed data, on the code path
+//                       the decoder chose.
 //   Portable/<stream>   Decode on the portable code path where the processor
 //                       has a faster one (cpu_path.h), to show its gain.
 //   Instances/<stream>  one instance per thread, 1, 2, 4 ... threads up to
@@ -52,11 +55,9 @@
 #include "filterbank/imdct.h"
 #include "filterbank/window_overlap.h"
 #include "frame_parser.h"
+#include "frame_reconstruct.h"
 #include "spectral/dequantise.h"
 #include "spectral/ics_info.h"
-#include "tools/pns.h"
-#include "tools/stereo.h"
-#include "tools/tns_filter.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class Decoder {
   aacd_dec_state *state() {
     return &reinterpret_cast<aacd_instance *>(instance_.data())->state;
   }
-  void set_cpu_path(uint32_t path) { state()->cpu_path = path; }
+  void set_cpu_path(uint32_t path) { state()->config.cpu_path = path; }
   float *work() { return reinterpret_cast<float *>(work_.data()); }
   int16_t *pcm(int channel) { return pcm_[channel & 1].data(); }
 
@@ -167,7 +168,7 @@ struct StageTimes {
   double parse = 0;   // header, frame parser, Huffman, inverse quantisation
   double stereo = 0;  // M/S, noise substitution, intensity stereo
   double tns = 0;
-  double filterbank = 0;
+  double filterbank = 0;  // with the DRC gains, when configured
   double pcm = 0;
 };
 
@@ -197,62 +198,7 @@ class Laps {
 int SlotIndex(int32_t value) { return value == 1 ? 1 : 0; }
 
 const aacd_ics_info *Template(const aacd_dec_state *s, int slot) {
-  return s->ics_template[s->window_sequence[slot] & 3];
-}
-
-void MidSide(aacd_dec_state *s) {
-  for (int i = 0; i < 2; ++i) {
-    const aacd_channel_slot &slot = s->mc_info.slot[i];
-    if (!slot.present || !slot.is_cpe || !slot.is_left) continue;
-    const int c = SlotIndex(slot.info_slot);
-    const int partner = SlotIndex(slot.partner);
-    const aacd_ics_info *ics = Template(s, c);
-    if (s->ms_mask_present[c] == 0 || partner == i || ics == nullptr) continue;
-    aacd_map_mask(ics, s->group_end[c], s->ms_used[c], s->sfb_cb[i],
-                  s->sfb_cb[partner], s->ms_mask_present[c]);
-    aacd_synt(ics, s->group_end[c], s->ms_used[c], s->spectrum[partner],
-              s->spectrum[i]);
-  }
-}
-
-void NoiseAndIntensity(aacd_dec_state *s) {
-  float *const spectra[2] = {s->spectrum[0], s->spectrum[1]};
-  for (int i = 0; i < 2; ++i) {
-    if (!s->mc_info.slot[i].present) continue;
-    const int c = SlotIndex(s->mc_info.slot[i].info_slot);
-    const aacd_ics_info *ics = Template(s, c);
-    if (ics == nullptr) continue;
-    aacd_pns(&s->mc_info, ics, i, s, s->group_end[c], s->sfb_cb[i],
-             s->scale_factor[i], spectra);
-    aacd_intensity(&s->mc_info, ics, i, s->group_end[c], s->sfb_cb[i],
-                   s->scale_factor[i], spectra);
-  }
-}
-
-void Tns(aacd_dec_state *s, int i) {
-  const int c = SlotIndex(s->mc_info.slot[i].info_slot);
-  const aacd_ics_info *ics = Template(s, c);
-  if (ics == nullptr) return;
-  const aacd_tns_info &tns = s->tns[i];
-  const int windows =
-      tns.num_windows < ics->num_windows ? tns.num_windows : ics->num_windows;
-  int offset = 0;
-  for (int w = 0; w < windows && w < 8; ++w) {
-    const int bands = ics->num_swb[w];
-    const uint8_t max_sfb =
-        s->max_sfb[c] < bands ? s->max_sfb[c] : static_cast<uint8_t>(bands);
-    aacd_tns_decode_subblock(s->spectrum[i] + offset, max_sfb, ics->swb_top[w],
-                             ics->is_long, s, &tns.window[w]);
-    offset += ics->window_lines[w];
-  }
-}
-
-void Filterbank(aacd_dec_state *s, int i) {
-  const int c = SlotIndex(s->mc_info.slot[i].info_slot);
-  uint8_t *shapes = s->shape_pair[i];
-  shapes[0] = s->window_shape[c];
-  aacd_freq2time_adapt(s, s->window_sequence[c], shapes, s->spectrum[i],
-                       s->overlap[i], s->time_out[i]);
+  return s->templates.ics_template[s->side.window_sequence[slot] & 3];
 }
 
 void CountProfile(const aacd_dec_state *s, Profile *p) {
@@ -262,13 +208,14 @@ void CountProfile(const aacd_dec_state *s, Profile *p) {
     const int c = SlotIndex(slot.info_slot);
     const aacd_ics_info *ics = Template(s, c);
     ++p->channel_frames;
-    if (s->window_sequence[c] == AACD_EIGHT_SHORT_SEQUENCE) ++p->short_windows;
+    if (s->side.window_sequence[c] == AACD_EIGHT_SHORT_SEQUENCE)
+      ++p->short_windows;
     bool tns = false;
     for (int w = 0; w < s->tns[i].num_windows && w < 8; ++w) {
       tns = tns || s->tns[i].window[w].n_filt > 0;
     }
     if (tns) ++p->tns;
-    if (slot.is_cpe && slot.is_left && s->ms_mask_present[c] != 0) ++p->ms;
+    if (slot.is_cpe && slot.is_left && s->side.ms_mask_present[c] != 0) ++p->ms;
     const int bands = ics->num_swb[0] * ics->num_window_groups;
     for (int b = 0; b < bands && b < 128; ++b) {
       const uint8_t cb = s->sfb_cb[i][b];
@@ -300,26 +247,23 @@ bool DecodeByStages(Decoder *d, const uint8_t *data, uint32_t size,
   laps.Lap(&t->parse);
 
   if (profile != nullptr) CountProfile(s, profile);
-  s->time_out[0] = s->work + AACD_WORK_TIME_OUT0;
-  s->time_out[1] = s->work + AACD_WORK_TIME_OUT1;
-  MidSide(s);
-  NoiseAndIntensity(s);
+  aacd::PrepareReconstruction(s);
+  aacd::JointStereo(s);
   laps.Lap(&t->stereo);
   for (int i = 0; i < 2; ++i) {
-    if (s->mc_info.slot[i].present) Tns(s, i);
+    if (!s->mc_info.slot[i].present) continue;
+    aacd::ChannelTns(s, i);
+    laps.Lap(&t->tns);
+    aacd::ChannelSynthesis(s, i);
+    laps.Lap(&t->filterbank);
   }
-  laps.Lap(&t->tns);
-  for (int i = 0; i < 2; ++i) {
-    if (s->mc_info.slot[i].present) Filterbank(s, i);
-  }
-  laps.Lap(&t->filterbank);
   int k = 0;
   for (int slot = 0; slot < 2; ++slot) {
     if (s->mc_info.slot[slot].present) {
-      aacd_pcm_convert16(s->time_out[slot], d->pcm(k++), kFrameSamples);
+      aacd::ConvertPcm16(*s, s->time_out[slot], d->pcm(k++), kFrameSamples);
     }
   }
-  for (; k < 2; ++k) aacd_pcm_convert16(nullptr, d->pcm(k), kFrameSamples);
+  for (; k < 2; ++k) aacd::ConvertPcm16(*s, nullptr, d->pcm(k), kFrameSamples);
   laps.Lap(&t->pcm);
   aacd_bitinput_resetCounter(reader);
   s->frame_count++;
@@ -543,8 +487,9 @@ void BM_PcmConvert16(benchmark::State &state) {
   std::vector<float> samples = RandomSpectrum(3);
   for (float &x : samples) x *= 20.0f;  // some beyond full scale
   std::vector<int16_t> pcm(kFrameSamples);
+  Decoder d;
   for (auto _ : state) {
-    aacd_pcm_convert16(samples.data(), pcm.data(), kFrameSamples);
+    aacd::ConvertPcm16(*d.state(), samples.data(), pcm.data(), kFrameSamples);
     benchmark::DoNotOptimize(pcm.data());
     benchmark::ClobberMemory();
   }

@@ -361,36 +361,55 @@ struct aacd_dse_list {
 /* ------------------------------------------------------------------------ */
 /* Decoder state                                                            */
 
-struct aacd_dec_state {
-  float *work; /* the handle's work memory, stored at every decode call */
-  uint32_t frame_count;
-  int32_t selected_program;
-  int32_t default_config_pending;
-  int32_t pce_adopted;
-  int32_t pce_channels;
-  int32_t pce_front_sce_count;
-  int32_t pce_front_channels;
-  aacd_channel_slot pce_slot[2];
-  int32_t ext_config_set;
-  aacd_mc_info previous_mc_info;
+/* The decoder state falls into three groups, in this order:
+   - configuration, written by aacd_Init and only read while decoding: the
+     init settings, the code path, and the fixed references into the state
+     (buffer table, codebook descriptors, filterbank windows);
+   - history, carried from frame to frame: the program and channel layout in
+     force, the band templates of the sampling rate, the noise generator, the
+     overlap buffers and window shapes;
+   - the current call: the bit reader and CRC, the frame's error bits, side
+     information, spectra and TNS records, from parsing to reconstruction.
+   Only the dynamic range control state, which small instances do not hold,
+   breaks the order: it stays the last member. */
 
-  /* perceptual noise substitution generator */
-  uint32_t noise_seed;
-  uint32_t noise_band_seed[129];
+/* Settings of aacd_Init */
+struct aacd_dec_config {
+  int16_t drc_enabled;
+  int16_t ignore_stream_pce;
+  uint16_t reserved;
+  int16_t pcm_32bit;
+  uint16_t raw_input;
+  /* the processor's code path for the arithmetic kernels (cpu_path.h) */
+  uint32_t cpu_path;
+};
 
-  /* filterbank: the four window tables (long sine, long KBD, short sine,
-     short KBD) and whether they are bound */
+/* The four window tables (long sine, long KBD, short sine, short KBD) and
+   whether they are bound */
+struct aacd_filterbank_windows {
   const float *window_long[2];
   const float *window_short[2];
   int32_t filterbank_ready;
+};
 
-  /* buffer table: the reconstruction reaches the spectra, overlap buffers
-     and TNS records through these references */
-  float *spectrum_ref[2];
-  float *time_out[2]; /* inside the work memory, set at every frame */
-  float *overlap_ref[2];
+/* Band templates of a sampling rate: long and short, and one reference per
+   window sequence (long, long start, eight short, long stop) */
+struct aacd_band_templates {
+  aacd_ics_info ics_long;
+  aacd_ics_info ics_short;
+  int16_t short_band_width[16];
+  const aacd_ics_info *ics_template[4];
+  int32_t templates_sfi; /* index the templates were built for; -1: none */
+};
 
-  /* side information per info slot */
+/* Perceptual noise substitution generator */
+struct aacd_noise_state {
+  uint32_t noise_seed;
+  uint32_t noise_band_seed[129];
+};
+
+/* Side information of the current frame per info slot */
+struct aacd_side_info {
   uint8_t window_sequence[2];
   uint8_t window_shape[2];
   uint8_t max_sfb[2];
@@ -398,54 +417,60 @@ struct aacd_dec_state {
   uint8_t group_end[2][8];
   int32_t predictor_data_present[2];
   uint8_t ms_used[2][128];
+};
 
-  int32_t cpe_seen;
-
-  float spectrum[2][1024];
-  float overlap[2][2048];
-
-  /* per output channel */
-  uint8_t sfb_cb[2][128];
-  int16_t scale_factor[2][128];
-
-  int16_t drc_enabled;
-  aacd_mc_info mc_info;
-  aacd_prog_config program_config;
-  int16_t ignore_stream_pce;
-  aacd_crc_calculator crc;
-  aacd_bitinput_ctx bitreader;
-
-  /* band templates: long and short, and one reference per window sequence
-     (long, long start, eight short, long stop) */
-  aacd_ics_info ics_long;
-  aacd_ics_info ics_short;
-  int16_t short_band_width[16];
-  const aacd_ics_info *ics_template[4];
-  int32_t templates_sfi; /* index the templates were built for; -1: none */
-
-  aacd_huff_table huff[12]; /* books 1..11, then the scale factor book */
-
-  aacd_pulse_data pulse;
-  aacd_tns_info tns[2];
+struct aacd_dec_state {
+  /* ---- configuration ---------------------------------------------------- */
+  aacd_dec_config config;
+  /* buffer table: the reconstruction reaches the spectra, overlap buffers
+     and TNS records through these references */
+  float *spectrum_ref[2];
+  float *overlap_ref[2];
   aacd_tns_info *tns_ref[2];
-
-  /* window shape pair per output channel: [0] current, [1] previous */
-  uint8_t shape_pair[2][2];
-
-  aacd_bitinput_ctx *bitinput;
-  uint32_t channel_configuration;
-  uint32_t frame_length;
-  uint16_t reserved;
-  int16_t pcm_32bit;
-  uint16_t raw_input;
-  uint32_t frame_error_flags;
-
+  aacd_huff_table huff[12]; /* books 1..11, then the scale factor book */
+  aacd_filterbank_windows filterbank;
   /* null unless the instance was sized and initialised with DRC */
   aacd_drc_ctx *drc;
 
-  /* the processor's code path for the arithmetic kernels, chosen at
-     initialisation (cpu_path.h) */
-  uint32_t cpu_path;
+  /* ---- history ---------------------------------------------------------- */
+  uint32_t frame_count;
+  int32_t selected_program;
+  int32_t default_config_pending;
+  int32_t pce_channels;
+  int32_t pce_front_sce_count;
+  int32_t pce_front_channels;
+  aacd_channel_slot pce_slot[2];
+  aacd_prog_config program_config;
+  /* layout of the last accepted frame */
+  aacd_mc_info previous_mc_info;
+  /* the stream's rate and the slots' remembered elements; the channels
+     present are the current frame's */
+  aacd_mc_info mc_info;
+  aacd_band_templates templates;
+  aacd_noise_state noise;
+  float overlap[2][2048];
+  /* window shape pair per output channel: [0] current, [1] previous */
+  uint8_t shape_pair[2][2];
+
+  /* ---- the current call ------------------------------------------------- */
+  float *work; /* the handle's work memory, stored at every decode call */
+  float *time_out[2]; /* inside the work memory, set at every frame */
+  aacd_crc_calculator crc;
+  aacd_bitinput_ctx bitreader;
+  aacd_bitinput_ctx *bitinput;
+  uint32_t frame_error_flags;
+  int32_t pce_adopted;
+  int32_t ext_config_set;
+  int32_t cpe_seen;
+  aacd_side_info side;
+  float spectrum[2][1024];
+  /* per output channel */
+  uint8_t sfb_cb[2][128];
+  int16_t scale_factor[2][128];
+  aacd_pulse_data pulse;
+  aacd_tns_info tns[2];
+  uint32_t channel_configuration; /* of the last ADTS header; 0 raw */
+  uint32_t frame_length;
 
   /* Present only in instances sized with dynamic range control: must stay
      the last member. */

@@ -61,7 +61,7 @@ enum : uint32_t {
 AACD_API uint32_t aacd_cpu_path(void);
 
 inline bool aacd_use_x86_v3(const aacd_dec_state *state) {
-  return AACD_HAVE_X86_V3 != 0 && state->cpu_path == AACD_CPU_X86_V3;
+  return AACD_HAVE_X86_V3 != 0 && state->config.cpu_path == AACD_CPU_X86_V3;
 }
 
 #endif  // AACD_CPU_PATH_H

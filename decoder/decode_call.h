@@ -13,4 +13,13 @@ AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate);
 AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst, int32_t count);
 AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst, int32_t count);
 
+namespace aacd {
+
+// The decode call's conversion of one channel to 16-bit PCM on the state's
+// code path (the benchmark times it).
+void ConvertPcm16(const aacd_dec_state &state, const float *src, int16_t *dst,
+                  int32_t count);
+
+}  // namespace aacd
+
 #endif  // AACD_DECODE_CALL_H

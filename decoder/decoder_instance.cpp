@@ -215,13 +215,13 @@ AACD_API void aacd_decoder_init(aacd_dec_state *state) {
     state->shape_pair[ch][1] = 0;  // previous window: sine
   }
   state->bitinput = &state->bitreader;
-  state->templates_sfi = -1;
-  state->cpu_path = aacd_cpu_path();
+  state->templates.templates_sfi = -1;
+  state->config.cpu_path = aacd_cpu_path();
 
   // The DRC member exists only in instances sized for it; without DRC it
   // lies beyond the caller's memory and must not be touched.
   state->drc = nullptr;
-  if (state->drc_enabled) {
+  if (state->config.drc_enabled) {
     state->drc = &state->drc_state;
     aacd_drc_init(state->drc);
     aacd_drc_set_params(state->drc, -1, -1, 0.0f, 0.0f);
@@ -276,8 +276,8 @@ AACD_API int32_t aacd_Init(const aacd_handle *handle,
   aacd_dec_state *state = &instance->state;
   instance->startup_frames = 2;
   state->frame_count = 0;
-  state->drc_enabled = param->drc_enable != 0 ? 1 : 0;
-  state->ignore_stream_pce = param->ignore_stream_pce != 0 ? 1 : 0;
+  state->config.drc_enabled = param->drc_enable != 0 ? 1 : 0;
+  state->config.ignore_stream_pce = param->ignore_stream_pce != 0 ? 1 : 0;
 
   aacd_decoder_init(state);
   state->mc_info.object_type = 1;
@@ -290,9 +290,9 @@ AACD_API int32_t aacd_Init(const aacd_handle *handle,
                         drc_factor(param->drc_boost));
   }
 
-  state->reserved = param->reserved2;
-  state->pcm_32bit = static_cast<int16_t>(param->pcm_32bit);
-  state->raw_input = param->raw_input;
+  state->config.reserved = param->reserved2;
+  state->config.pcm_32bit = static_cast<int16_t>(param->pcm_32bit);
+  state->config.raw_input = param->raw_input;
   instance->initialised = 1;
   return AACD_OK;
 }

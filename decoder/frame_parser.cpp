@@ -26,7 +26,7 @@ enum : uint32_t {
 constexpr uint32_t kFillByte = 0xA5;
 
 aacd_drc_ctx *active_drc(aacd_dec_state *state) {
-  return state->drc_enabled != 0 ? state->drc : nullptr;
+  return state->config.drc_enabled != 0 ? state->drc : nullptr;
 }
 
 // The buffer collecting data stream elements with this tag: an entry in use
@@ -119,11 +119,11 @@ void parse_fill_element(aacd_dec_state *state) {
 
 aacd_result parse_channel_element(aacd_dec_state *state, int32_t id) {
   const int32_t result = aacd_huffdecode(
-      id, &state->mc_info, state->window_sequence, state->window_shape, state,
-      state->sfb_cb, state->scale_factor, state->group_end,
-      state->ms_mask_present, state->ms_used, state->max_sfb,
-      state->predictor_data_present, state->tns, state->spectrum,
-      &state->cpe_seen);
+      id, &state->mc_info, state->side.window_sequence,
+      state->side.window_shape, state, state->sfb_cb, state->scale_factor,
+      state->side.group_end, state->side.ms_mask_present, state->side.ms_used,
+      state->side.max_sfb, state->side.predictor_data_present, state->tns,
+      state->spectrum, &state->cpe_seen);
   return result < 0 ? AACD_RESULT_SYNTAX : AACD_RESULT_OK;
 }
 

@@ -27,22 +27,23 @@ constexpr int kChannels = 2;
 int SlotIndex(int32_t value) { return value == 1 ? 1 : 0; }
 
 const aacd_ics_info *Template(const aacd_dec_state *state, int c) {
-  return state->ics_template[state->window_sequence[c] & 3];
+  return state->templates.ics_template[state->side.window_sequence[c] & 3];
 }
 
-void MidSide(aacd_dec_state *state) {
+void MidSidePairs(aacd_dec_state *state) {
   for (int i = 0; i < kChannels; ++i) {
     const aacd_channel_slot &slot = state->mc_info.slot[i];
     if (!slot.present || !slot.is_cpe || !slot.is_left) continue;
     const int c = SlotIndex(slot.info_slot);
     const int partner = SlotIndex(slot.partner);
     const aacd_ics_info *ics = Template(state, c);
-    if (state->ms_mask_present[c] == 0 || partner == i || ics == nullptr) {
+    if (state->side.ms_mask_present[c] == 0 || partner == i || ics == nullptr) {
       continue;
     }
-    aacd_map_mask(ics, state->group_end[c], state->ms_used[c], state->sfb_cb[i],
-                  state->sfb_cb[partner], state->ms_mask_present[c]);
-    aacd::MidSide(state, ics, state->group_end[c], state->ms_used[c],
+    aacd_map_mask(ics, state->side.group_end[c], state->side.ms_used[c],
+                  state->sfb_cb[i], state->sfb_cb[partner],
+                  state->side.ms_mask_present[c]);
+    aacd::MidSide(state, ics, state->side.group_end[c], state->side.ms_used[c],
                   state->spectrum_ref[partner], state->spectrum_ref[i]);
   }
 }
@@ -54,9 +55,9 @@ void NoiseAndIntensity(aacd_dec_state *state) {
     const int c = SlotIndex(state->mc_info.slot[i].info_slot);
     const aacd_ics_info *ics = Template(state, c);
     if (ics == nullptr) continue;
-    aacd_pns(&state->mc_info, ics, i, state, state->group_end[c],
+    aacd_pns(&state->mc_info, ics, i, state, state->side.group_end[c],
              state->sfb_cb[i], state->scale_factor[i], spectra);
-    aacd_intensity(&state->mc_info, ics, i, state->group_end[c],
+    aacd_intensity(&state->mc_info, ics, i, state->side.group_end[c],
                    state->sfb_cb[i], state->scale_factor[i], spectra);
   }
 }
@@ -75,8 +76,8 @@ void TemporalNoiseShaping(aacd_dec_state *state, int i, int c) {
     if (lines <= 0 || offset + lines > 1024) return;
     // The band limit never exceeds the window's band table.
     const int bands = ics->num_swb[w];
-    const uint8_t max_sfb = state->max_sfb[c] < bands
-                                ? state->max_sfb[c]
+    const uint8_t max_sfb = state->side.max_sfb[c] < bands
+                                ? state->side.max_sfb[c]
                                 : static_cast<uint8_t>(bands < 0 ? 0 : bands);
     aacd_tns_decode_subblock(state->spectrum_ref[i] + offset, max_sfb,
                              ics->swb_top[w], ics->is_long, state,
@@ -85,39 +86,54 @@ void TemporalNoiseShaping(aacd_dec_state *state, int i, int c) {
   }
 }
 
-void Synthesis(aacd_dec_state *state, int i) {
+}  // namespace
+
+namespace aacd {
+
+bool PrepareReconstruction(aacd_dec_state *state) {
+  const bool drc_mapped =
+      !(state->config.drc_enabled && state->drc != nullptr &&
+        aacd_drc_map_channels(state->drc, &state->mc_info) == 0);
+  // The work memory may move between calls.
+  state->time_out[0] = state->work + AACD_WORK_TIME_OUT0;
+  state->time_out[1] = state->work + AACD_WORK_TIME_OUT1;
+  return drc_mapped;
+}
+
+void JointStereo(aacd_dec_state *state) {
+  MidSidePairs(state);
+  NoiseAndIntensity(state);
+}
+
+void ChannelTns(aacd_dec_state *state, int i) {
+  TemporalNoiseShaping(state, i, SlotIndex(state->mc_info.slot[i].info_slot));
+}
+
+void ChannelSynthesis(aacd_dec_state *state, int i) {
   const int c = SlotIndex(state->mc_info.slot[i].info_slot);
-  TemporalNoiseShaping(state, i, c);
-  if (state->drc_enabled && state->drc != nullptr) {
+  if (state->config.drc_enabled && state->drc != nullptr) {
     aacd_drc_apply(state->drc, state->spectrum_ref[i], i);
   }
   uint8_t *shapes = state->shape_pair[i];
-  shapes[0] = state->window_shape[c];
+  shapes[0] = state->side.window_shape[c];
   // The filterbank also moves the current shape to the previous entry.
-  aacd_freq2time_adapt(state, state->window_sequence[c], shapes,
+  aacd_freq2time_adapt(state, state->side.window_sequence[c], shapes,
                        state->spectrum_ref[i], state->overlap_ref[i],
                        state->time_out[i]);
 }
 
-}  // namespace
+}  // namespace aacd
 
 AACD_API int32_t aacd_dec_decode(aacd_dec_state *state,
                                  float *const **time_output_ref,
                                  uint32_t *frame_length_ref) {
-  int32_t result = 1;
-  if (state->drc_enabled && state->drc != nullptr &&
-      aacd_drc_map_channels(state->drc, &state->mc_info) == 0) {
-    result = -1;  // the frame is still reconstructed, without DRC mapping
-  }
-
-  // The work memory may move between calls.
-  state->time_out[0] = state->work + AACD_WORK_TIME_OUT0;
-  state->time_out[1] = state->work + AACD_WORK_TIME_OUT1;
-
-  MidSide(state);
-  NoiseAndIntensity(state);
+  // Without its DRC mapping the frame is still reconstructed.
+  const int32_t result = aacd::PrepareReconstruction(state) ? 1 : -1;
+  aacd::JointStereo(state);
   for (int i = 0; i < kChannels; ++i) {
-    if (state->mc_info.slot[i].present) Synthesis(state, i);
+    if (!state->mc_info.slot[i].present) continue;
+    aacd::ChannelTns(state, i);
+    aacd::ChannelSynthesis(state, i);
   }
 
   if (time_output_ref != nullptr) *time_output_ref = state->time_out;

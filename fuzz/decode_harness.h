@@ -153,7 +153,7 @@ class Session {
     AACFUZZ_CHECK(aacd_Init(handle_, &setup_.init) == AACD_OK);
     AACFUZZ_CHECK(aacd_GetErrorFactor(handle_) == 0);
     if (setup_.portable_kernels) {
-      static_cast<aacd_instance *>(handle_->instance)->state.cpu_path =
+      static_cast<aacd_instance *>(handle_->instance)->state.config.cpu_path =
           AACD_CPU_PORTABLE;
     }
   }

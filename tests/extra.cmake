@@ -7,6 +7,8 @@ target_link_libraries(test_streams PRIVATE PkgConfig::SNDFILE)
 target_link_libraries(test_crafted_streams PRIVATE PkgConfig::SNDFILE)
 # --- cli: the ADTS framer and aacdec end to end ---
 target_sources(test_adts_framer PRIVATE ${PROJECT_SOURCE_DIR}/tools/adts_framer.cpp)
+target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)
+target_sources(test_progress PRIVATE ${PROJECT_SOURCE_DIR}/tools/progress.cpp)
 if(TARGET aacdec)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(AACDEC_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
@@ -51,3 +53,17 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 # --- end arm ---
+# --- containers: aacdec on MP4, fragmented MP4 and MPEG-TS made at test time
+# with ffmpeg and GStreamer, compared with ffmpeg's decode ---
+if(TARGET aacdec)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  if(AACDEC_EMULATED)
+    set(AACDEC_CONTAINER_TEST_PROGRAM ${AACDEC_EMULATED})
+  else()
+    set(AACDEC_CONTAINER_TEST_PROGRAM $<TARGET_FILE:aacdec>)
+  endif()
+  add_test(NAME aacdec_containers COMMAND Python3::Interpreter
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/test_containers.py
+    ${AACDEC_CONTAINER_TEST_PROGRAM})
+endif()
+# --- end containers ---

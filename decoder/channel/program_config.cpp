@@ -73,7 +73,7 @@ void read_pce_body(aacd_bitinput_ctx *r, aacd_prog_config *config) {
 // first PCE seen selects the program unless stream PCEs are ignored.
 bool belongs_to_selected_program(aacd_dec_state *state, int32_t tag) {
   if (state->selected_program < 0) {
-    if (state->ignore_stream_pce != 0) return false;
+    if (state->config.ignore_stream_pce != 0) return false;
     state->selected_program = tag;
   }
   return state->selected_program == tag;

@@ -37,12 +37,12 @@ constexpr int kSlopeEnd = kFlatEdge + kShort;  // 576
 
 int ShapeIndex(uint8_t shape) { return shape != 0 ? 1 : 0; }
 
-aacd::FrameWindows SelectWindows(const aacd_dec_state *state,
+aacd::FrameWindows SelectWindows(const aacd_filterbank_windows &windows,
                                  const uint8_t *shape_pair) {
   const int cur = ShapeIndex(shape_pair[0]);
   const int prev = ShapeIndex(shape_pair[1]);
-  return {state->window_long[prev], state->window_long[cur],
-          state->window_short[prev], state->window_short[cur]};
+  return {windows.window_long[prev], windows.window_long[cur],
+          windows.window_short[prev], windows.window_short[cur]};
 }
 
 void ClearFloats(float *p, int count) {
@@ -79,19 +79,20 @@ void EightShort(aacd_dec_state *state, const aacd::FilterbankKernels &kernels,
 }  // namespace
 
 AACD_API void aacd_InitBlock(aacd_dec_state *state) {
-  state->window_long[0] = aacd::kWindowSineLong;
-  state->window_long[1] = aacd::kWindowKbdLong;
-  state->window_short[0] = aacd::kWindowSineShort;
-  state->window_short[1] = aacd::kWindowKbdShort;
-  state->filterbank_ready = 1;
+  aacd_filterbank_windows *windows = &state->filterbank;
+  windows->window_long[0] = aacd::kWindowSineLong;
+  windows->window_long[1] = aacd::kWindowKbdLong;
+  windows->window_short[0] = aacd::kWindowSineShort;
+  windows->window_short[1] = aacd::kWindowKbdShort;
+  windows->filterbank_ready = 1;
 }
 
 AACD_API void aacd_freq2time_adapt(aacd_dec_state *state,
                                    uint8_t window_sequence, uint8_t *shape_pair,
                                    const float *spectrum, float *overlap,
                                    float *time_out) {
-  if (!state->filterbank_ready) aacd_InitBlock(state);
-  const aacd::FrameWindows win = SelectWindows(state, shape_pair);
+  if (!state->filterbank.filterbank_ready) aacd_InitBlock(state);
+  const aacd::FrameWindows win = SelectWindows(state->filterbank, shape_pair);
   const aacd::FilterbankKernels &kernels = aacd::FilterbankKernelsFor(state);
 
   if (window_sequence == AACD_EIGHT_SHORT_SEQUENCE) {

@@ -51,8 +51,9 @@ void build_long_template(aacd_ics_info *ics, const aacd_samp_rate_info &r) {
   fill_band_tops(ics);
 }
 
-void build_short_template(aacd_dec_state *state, const aacd_samp_rate_info &r) {
-  aacd_ics_info *ics = &state->ics_short;
+void build_short_template(aacd_band_templates *templates,
+                          const aacd_samp_rate_info &r) {
+  aacd_ics_info *ics = &templates->ics_short;
   *ics = aacd_ics_info{};
   ics->is_long = 0;
   ics->num_windows = kMaxWindows;
@@ -62,10 +63,10 @@ void build_short_template(aacd_dec_state *state, const aacd_samp_rate_info &r) {
     ics->sect_len_bits[w] = kShortSectLenBits;
     ics->swb_top[w] = r.swb_top_short;
   }
-  ics->short_swb_width = state->short_band_width;
+  ics->short_swb_width = templates->short_band_width;
   int32_t previous_top = 0;
   for (int32_t i = 0; i < r.num_swb_short && i < kMaxShortBands; ++i) {
-    state->short_band_width[i] =
+    templates->short_band_width[i] =
         static_cast<int16_t>(r.swb_top_short[i] - previous_top);
     previous_top = r.swb_top_short[i];
   }
@@ -74,30 +75,32 @@ void build_short_template(aacd_dec_state *state, const aacd_samp_rate_info &r) {
 
 // Templates are a pure function of the index, so they are rebuilt only when
 // it changes (or when the state holds none yet).
-bool templates_current(const aacd_dec_state *state, int32_t index) {
-  return state->templates_sfi == index &&
-         state->ics_long.num_lines == kFrameLines &&
-         state->ics_short.short_swb_width == state->short_band_width;
+bool templates_current(const aacd_band_templates &templates, int32_t index) {
+  return templates.templates_sfi == index &&
+         templates.ics_long.num_lines == kFrameLines &&
+         templates.ics_short.short_swb_width == templates.short_band_width;
 }
 
 }  // namespace
 
 AACD_API void aacd_huffbookinit(aacd_dec_state *state,
                                 int32_t sampling_rate_index) {
-  if (templates_current(state, sampling_rate_index)) return;
+  aacd_band_templates *templates = &state->templates;
+  if (templates_current(*templates, sampling_rate_index)) return;
   const aacd_samp_rate_info &r = rate_info(sampling_rate_index);
-  build_long_template(&state->ics_long, r);
-  build_short_template(state, r);
-  state->templates_sfi = sampling_rate_index;
+  build_long_template(&templates->ics_long, r);
+  build_short_template(templates, r);
+  templates->templates_sfi = sampling_rate_index;
 }
 
 AACD_API void aacd_decoder_setupParameters(aacd_dec_state *state,
                                            int32_t sampling_frequency_index) {
   aacd_huffbookinit(state, sampling_frequency_index);
-  state->ics_template[AACD_ONLY_LONG_SEQUENCE] = &state->ics_long;
-  state->ics_template[AACD_LONG_START_SEQUENCE] = &state->ics_long;
-  state->ics_template[AACD_EIGHT_SHORT_SEQUENCE] = &state->ics_short;
-  state->ics_template[AACD_LONG_STOP_SEQUENCE] = &state->ics_long;
+  aacd_band_templates *t = &state->templates;
+  t->ics_template[AACD_ONLY_LONG_SEQUENCE] = &t->ics_long;
+  t->ics_template[AACD_LONG_START_SEQUENCE] = &t->ics_long;
+  t->ics_template[AACD_EIGHT_SHORT_SEQUENCE] = &t->ics_short;
+  t->ics_template[AACD_LONG_STOP_SEQUENCE] = &t->ics_long;
 }
 
 AACD_API void aacd_getgroup(aacd_dec_state *state, const aacd_ics_info *tmpl,

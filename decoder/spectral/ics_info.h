@@ -44,10 +44,12 @@ inline int32_t aacd_ics_group_count(const uint8_t *group_end,
 // one, every other: the long one).
 inline const aacd_ics_info *aacd_ics_template(const aacd_dec_state *state,
                                               uint32_t window_sequence) {
-  const aacd_ics_info *tmpl = state->ics_template[window_sequence & 3u];
+  const aacd_ics_info *tmpl =
+      state->templates.ics_template[window_sequence & 3u];
   if (tmpl != nullptr) return tmpl;
-  return window_sequence == AACD_EIGHT_SHORT_SEQUENCE ? &state->ics_short
-                                                      : &state->ics_long;
+  return window_sequence == AACD_EIGHT_SHORT_SEQUENCE
+             ? &state->templates.ics_short
+             : &state->templates.ics_long;
 }
 
 // The largest max_sfb (and, for long windows, pulse_start_sfb) at the
@@ -61,8 +63,8 @@ inline int32_t aacd_ics_band_limit(const aacd_dec_state *state,
     return is_long != 0 ? aacd_const_num_swb_long[sfi]
                         : aacd_const_num_swb_short[sfi];
   }
-  return is_long != 0 ? state->ics_long.num_swb[0]
-                      : state->ics_short.num_swb[0];
+  return is_long != 0 ? state->templates.ics_long.num_swb[0]
+                      : state->templates.ics_short.num_swb[0];
 }
 
 // The working copy describes a layout the per-band (128 entries) and

@@ -541,7 +541,7 @@ TEST_F(AacdecTest, ReplacedOutputKeepsWhatItWas) {
 // ignored when aacdec started (nohup).  The input comes through a FIFO fed
 // in two halves, and the signal is sent once the output has been opened.
 TEST_F(AacdecTest, IgnoredSignalsStayIgnored) {
-  const Bytes bytes = ReadFile(kSpeech);
+  const Bytes bytes = ReadFile(kStereo);
   const size_t frames = LibraryPcm(bytes, 16).frames();
   WriteFile(Path("in.aac"), bytes);
   ASSERT_EQ(mkfifo(Path("in.fifo").c_str(), 0600), 0);
@@ -563,6 +563,7 @@ TEST_F(AacdecTest, IgnoredSignalsStayIgnored) {
         "; exec 3> in.fifo; cat in.aac >&3"
         "; for i in $(seq 1000); do ls .out.wav.aacdec-* > /dev/null 2>&1 "
         "&& break; sleep 0.01; done"
+        "; ls .out.wav.aacdec-* > /dev/null 2>&1 || { kill $pid; exit 99; }"
         "; kill -" +
         c.signal + " $pid; cat in.aac >&3; exec 3>&-; wait $pid");
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
@@ -575,6 +576,162 @@ TEST_F(AacdecTest, IgnoredSignalsStayIgnored) {
       EXPECT_EQ(Files(), (std::vector<std::string>{"in.aac", "in.fifo"}));
     }
   }
+}
+
+// Bytes with a Main profile ADTS frame in them over and over: what cover
+// art or a tag item can look like to a frame search.
+Bytes FalseFrames(size_t size) {
+  Bytes frame = SplitFrames(ReadFile(kSpeech))[1];
+  frame[2] &= 0x3F;  // profile 0, AAC Main
+  Bytes bytes;
+  while (bytes.size() < size)
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  bytes.resize(size);
+  return bytes;
+}
+
+void PutLe32(Bytes* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// An ID3v2.4 tag with one APIC frame of `art_size` bytes.
+Bytes Id3v2Tag(size_t art_size) {
+  const auto syncsafe = [](Bytes* out, size_t n) {
+    for (int shift = 21; shift >= 0; shift -= 7) {
+      out->push_back(static_cast<uint8_t>((n >> shift) & 0x7F));
+    }
+  };
+  const std::string head = std::string("\0image/jpeg\0", 12) + '\3' + '\0';
+  Bytes body = {'A', 'P', 'I', 'C'};
+  syncsafe(&body, head.size() + art_size);
+  body.insert(body.end(), {0, 0});
+  body.insert(body.end(), head.begin(), head.end());
+  const Bytes art = FalseFrames(art_size);
+  body.insert(body.end(), art.begin(), art.end());
+  Bytes tag = {'I', 'D', '3', 4, 0, 0};
+  syncsafe(&tag, body.size());
+  tag.insert(tag.end(), body.begin(), body.end());
+  return tag;
+}
+
+// An APEv2 tag with header and footer and one item.
+Bytes Apev2Tag(const Bytes& value) {
+  Bytes item;
+  PutLe32(&item, static_cast<uint32_t>(value.size()));
+  PutLe32(&item, 0);
+  for (char c : std::string("Cover Art (Front)"))
+    item.push_back(static_cast<uint8_t>(c));
+  item.push_back(0);
+  item.insert(item.end(), value.begin(), value.end());
+  const auto header = [&item](uint32_t flags) {
+    Bytes h = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+    PutLe32(&h, 2000);
+    PutLe32(&h, static_cast<uint32_t>(item.size() + 32));
+    PutLe32(&h, 1);
+    PutLe32(&h, flags);
+    h.insert(h.end(), 8, 0);
+    return h;
+  };
+  return Join({header(0xA0000000u), item, header(0x80000000u)});
+}
+
+Bytes Id3v1Tag() {
+  Bytes tag = {'T', 'A', 'G'};
+  tag.resize(128, 0xFF);
+  return tag;
+}
+
+// Tags before and after the audio are skipped by their sizes, so that the
+// frame headers their contents may hold are never taken for frames.
+TEST_F(AacdecTest, TagsAroundTheAudioAreSkipped) {
+  const Bytes audio = ReadFile(kSpeech);
+  const Pcm expected = LibraryPcm(audio, 16);
+  const Bytes id3v2 = Id3v2Tag(50000);
+  const Bytes ape = Apev2Tag(FalseFrames(3000));
+  WriteFile(Path("tagged.aac"), Join({id3v2, audio, ape, Id3v1Tag()}));
+  const std::string cases[] = {
+      "tagged.aac -o out.wav",
+      "tagged.aac -o out.wav --conceal",
+      "- -o out.wav < tagged.aac",
+  };
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ExpectSamePcm(SndfilePcm(Path("out.wav"), 16), expected);
+  }
+  const ToolResult info = Run("--info tagged.aac");
+  EXPECT_NE(info.out.find("Tags:               ID3v2.4 (" +
+                          std::to_string(id3v2.size()) + " bytes), APEv2 (" +
+                          std::to_string(ape.size()) + " bytes), ID3v1\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(
+      Run("--info '" + kSpeech + "'").out.find("Tags:               none\n"),
+      std::string::npos);
+
+  // Frame positions are reported as positions in the file.
+  std::vector<Bytes> frames = SplitFrames(audio);
+  frames[4][2] &= 0x3F;
+  const size_t offset =
+      id3v2.size() + Join({frames.begin(), frames.begin() + 4}).size();
+  WriteFile(Path("damaged.aac"), Join({id3v2, Join(frames)}));
+  const ToolResult damaged = Run("damaged.aac -o out.wav");
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_NE(damaged.err.find("frame at byte " + std::to_string(offset) + ":"),
+            std::string::npos)
+      << damaged.err;
+}
+
+// On a terminal (script(1) provides one) the progress line fits its width
+// and is cleared before a warning, so that the two never share a line.  The
+// input pauses long enough for the line to be drawn before a damaged frame.
+TEST_F(AacdecTest, ProgressLineGivesWayToWarnings) {
+  if (std::system("command -v script > /dev/null") != 0) {
+    GTEST_SKIP() << "script(1) is not installed";
+  }
+  std::vector<Bytes> frames = SplitFrames(ReadFile(kStereo));
+  ASSERT_GT(frames.size(), 70u);
+  frames[60][2] &= 0x3F;  // AAC Main: a warning
+  WriteFile(Path("a.aac"), Join({frames.begin(), frames.begin() + 50}));
+  WriteFile(Path("b.aac"), Join({frames.begin() + 50, frames.end()}));
+  const ToolResult r = RunScript(
+      "export AACDEC; script -qec 'stty cols 40; { cat a.aac; sleep 0.6; "
+      "cat b.aac; } | \"$AACDEC\" - -o out.wav' /dev/null > stdout.bin "
+      "2> stderr.txt");
+  if (r.err.find("script: ") != std::string::npos) {
+    GTEST_SKIP() << "no pseudo-terminal: " << r.err;
+  }
+  EXPECT_EQ(r.exit_code, 1) << r.err;  // a frame was lost
+  int progress_lines = 0;
+  int warnings = 0;
+  std::string line;
+  for (char c : r.out + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // What remains visible is the text after the last carriage return.
+    size_t start = 0;
+    for (size_t end; (end = line.find('\r', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string drawn = line.substr(start, end - start);
+      if (drawn.find_first_not_of(' ') == std::string::npos) continue;
+      ++progress_lines;
+      EXPECT_LT(drawn.size(), 40u) << drawn;
+    }
+    const std::string visible = line.substr(start);
+    if (visible.find("frame at byte") != std::string::npos) ++warnings;
+    EXPECT_TRUE(visible.empty() ||
+                visible.rfind("aacdec: (standard input): ", 0) == 0)
+        << "progress and message share a line: " << line;
+    line.clear();
+  }
+  EXPECT_GT(progress_lines, 0) << r.out;
+  EXPECT_EQ(warnings, 1) << r.out;
 }
 
 TEST_F(AacdecTest, DamagedStreamCostsOnlyTheDamagedFrames) {
@@ -641,14 +798,15 @@ TEST_F(AacdecTest, FailuresExplainThemselvesAndLeaveNoFile) {
       {"bad format", "-f ogg x.aac", 2, "unknown format 'ogg'"},
       {"bad DRC level", "--drc-target 40 x.aac", 2, "--drc-target takes"},
       {"bad DRC factor", "--drc-cut 1.5 x.aac", 2, "--drc-cut takes a factor"},
-      {"two inputs", "a.aac b.aac", 2, "more than one input"},
+      {"two inputs, one output", "a.aac b.aac -o x.wav", 2,
+       "-o names one output, but 2 inputs are given"},
       {"stdin without output", "-", 2, "needs -o"},
       {"output over input", "main.aac -o main.aac", 2, "would overwrite"},
       {"missing input", "missing.aac", 2,
        "aacdec: missing.aac: cannot open: No such file or directory"},
       {"directory as input", ".", 2, "aacdec: .: is a directory"},
       {"empty input", "empty.aac", 2, "aacdec: empty.aac: empty input"},
-      {"not ADTS", "noise.aac", 2, "aacdec: noise.aac: not an ADTS stream"},
+      {"not ADTS", "noise.aac", 2, "aacdec: noise.aac: not an ADTS, MP4 or MPEG-TS stream"},
       {"Main profile", "main.aac", 2,
        "aacdec: main.aac: unsupported profile AAC Main (only AAC LC is "
        "decoded)"},

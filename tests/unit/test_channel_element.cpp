@@ -34,11 +34,11 @@ class ChannelElement : public ::testing::Test {
   int32_t decode(int32_t id, const BitWriter &w) {
     d.feed(w);
     aacd_dec_state *s = d.state;
-    return aacd_huffdecode(id, &s->mc_info, s->window_sequence, s->window_shape,
-                           s, s->sfb_cb, s->scale_factor, s->group_end,
-                           s->ms_mask_present, s->ms_used, s->max_sfb,
-                           s->predictor_data_present, s->tns, s->spectrum,
-                           &s->cpe_seen);
+    return aacd_huffdecode(
+        id, &s->mc_info, s->side.window_sequence, s->side.window_shape, s,
+        s->sfb_cb, s->scale_factor, s->side.group_end, s->side.ms_mask_present,
+        s->side.ms_used, s->side.max_sfb, s->side.predictor_data_present,
+        s->tns, s->spectrum, &s->cpe_seen);
   }
   int64_t bits(const BitWriter &w) {
     return static_cast<int64_t>(w.bit_count());
@@ -49,15 +49,15 @@ TEST_F(ChannelElement, SingleChannelElement) {
   BitWriter w;
   w.put(5, 4);  // element_instance_tag
   syntax::put_simple_ics(w, kSfi, {LONG, 1, 2}, false, 104, {1, 0, -1});
-  d.state->ms_mask_present[0] = 2;
+  d.state->side.ms_mask_present[0] = 2;
   ASSERT_EQ(decode(AACD_ID_SCE, w), 0);
   EXPECT_EQ(d.bits_read(), bits(w));
   const aacd_dec_state *s = d.state;
   EXPECT_EQ(s->mc_info.slot[0].tag, 5);
-  EXPECT_EQ(s->ms_mask_present[0], 0);
-  EXPECT_EQ(s->window_sequence[0], LONG);
-  EXPECT_EQ(s->window_shape[0], 1);
-  EXPECT_EQ(s->max_sfb[0], 2);
+  EXPECT_EQ(s->side.ms_mask_present[0], 0);
+  EXPECT_EQ(s->side.window_sequence[0], LONG);
+  EXPECT_EQ(s->side.window_shape[0], 1);
+  EXPECT_EQ(s->side.max_sfb[0], 2);
   EXPECT_EQ(s->spectrum[0][0], 2.0f);
   EXPECT_EQ(s->spectrum[0][2], -2.0f);
   EXPECT_EQ(s->sfb_cb[0][1], 11);
@@ -92,20 +92,20 @@ TEST_P(MsMask, ModesAndMaskOfACommonWindowPair) {
   syntax::put_simple_ics(w, kSfi, info, true, 104, {-1});
 
   aacd_dec_state *s = d.state;
-  for (int i = 0; i < 128; ++i) s->ms_used[0][i] = 9;
+  for (int i = 0; i < 128; ++i) s->side.ms_used[0][i] = 9;
   ASSERT_EQ(decode(AACD_ID_CPE, w), 0);
   EXPECT_EQ(d.bits_read(), bits(w));
-  EXPECT_EQ(s->ms_mask_present[0], c.stored_mode);
+  EXPECT_EQ(s->side.ms_mask_present[0], c.stored_mode);
   if (c.ms_used.empty()) {
-    EXPECT_EQ(s->ms_used[0][0], 9);
+    EXPECT_EQ(s->side.ms_used[0][0], 9);
   } else {
-    EXPECT_EQ(std::vector<uint8_t>(s->ms_used[0], s->ms_used[0] + 42),
+    EXPECT_EQ(std::vector<uint8_t>(s->side.ms_used[0], s->side.ms_used[0] + 42),
               c.ms_used);
   }
   // Both channels share info slot 0 and decode with its layout.
   EXPECT_EQ(s->mc_info.slot[1].info_slot, 0);
-  EXPECT_EQ(s->window_sequence[0], SHORT);
-  EXPECT_EQ(s->group_end[0][2], 8);
+  EXPECT_EQ(s->side.window_sequence[0], SHORT);
+  EXPECT_EQ(s->side.group_end[0][2], 8);
   if (c.max_sfb > 0) {
     EXPECT_EQ(s->spectrum[0][0], 1.0f);
     EXPECT_EQ(s->spectrum[1][0], -2.0f);
@@ -143,15 +143,15 @@ TEST_F(ChannelElement, PairWithoutCommonWindow) {
   syntax::put_simple_ics(w, kSfi, {LONG, 0, 49}, false, 100, {0, 1});
   syntax::put_simple_ics(w, kSfi, {SHORT, 1, 14, 0x7F}, false, 100, {0, 0, 1});
   aacd_dec_state *s = d.state;
-  s->ms_mask_present[0] = s->ms_mask_present[1] = 2;
+  s->side.ms_mask_present[0] = s->side.ms_mask_present[1] = 2;
   ASSERT_EQ(decode(AACD_ID_CPE, w), 0);
   EXPECT_EQ(d.bits_read(), bits(w));
   EXPECT_EQ(s->mc_info.slot[1].info_slot, 1);
-  EXPECT_EQ(s->ms_mask_present[0], 0);
-  EXPECT_EQ(s->ms_mask_present[1], 0);
-  EXPECT_EQ(s->window_sequence[0], LONG);
-  EXPECT_EQ(s->window_sequence[1], SHORT);
-  EXPECT_EQ(s->max_sfb[1], 14);
+  EXPECT_EQ(s->side.ms_mask_present[0], 0);
+  EXPECT_EQ(s->side.ms_mask_present[1], 0);
+  EXPECT_EQ(s->side.window_sequence[0], LONG);
+  EXPECT_EQ(s->side.window_sequence[1], SHORT);
+  EXPECT_EQ(s->side.max_sfb[1], 14);
   EXPECT_EQ(s->spectrum[0][1], 1.0f);
   EXPECT_EQ(s->spectrum[1][2], 1.0f);
 }
@@ -168,7 +168,7 @@ TEST_F(ChannelElement, LfeWithEightShortWindowsIsDecodedLikeAnSce) {
   syntax::put_simple_ics(w, kSfi, {SHORT, 0, 2, 0x7F}, false, 100, {1});
   ASSERT_EQ(decode(AACD_ID_LFE, w), 0);
   EXPECT_EQ(d.bits_read(), bits(w));
-  EXPECT_EQ(s->window_sequence[0], SHORT);
+  EXPECT_EQ(s->side.window_sequence[0], SHORT);
   EXPECT_EQ(s->spectrum[0][0], 1.0f);
 }
 
@@ -278,11 +278,12 @@ TEST_F(ChannelElement, CrcRegionsOfSingleAndPairElements) {
     r->adts = 1;
     r->header.protection_absent = 0;
     aacd_dec_state *s = d.state;
-    ASSERT_EQ(aacd_huffdecode(id, &s->mc_info, s->window_sequence,
-                              s->window_shape, s, s->sfb_cb, s->scale_factor,
-                              s->group_end, s->ms_mask_present, s->ms_used,
-                              s->max_sfb, s->predictor_data_present, s->tns,
-                              s->spectrum, &s->cpe_seen),
+    ASSERT_EQ(aacd_huffdecode(id, &s->mc_info, s->side.window_sequence,
+                              s->side.window_shape, s, s->sfb_cb,
+                              s->scale_factor, s->side.group_end,
+                              s->side.ms_mask_present, s->side.ms_used,
+                              s->side.max_sfb, s->side.predictor_data_present,
+                              s->tns, s->spectrum, &s->cpe_seen),
               0);
     const aacd_crc_calculator &crc = *r->crc;
     EXPECT_EQ(crc.region[0].data, d.input.data()) << id;

@@ -28,7 +28,7 @@ struct Instance {
   explicit Instance(uint32_t cpu_path) {
     state = &reinterpret_cast<aacd_instance *>(instance.data())->state;
     state->work = reinterpret_cast<float *>(work.data());
-    state->cpu_path = cpu_path;
+    state->config.cpu_path = cpu_path;
   }
 };
 

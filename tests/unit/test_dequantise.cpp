@@ -93,11 +93,12 @@ class Dequantise : public ::testing::TestWithParam<Layout> {};
 TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
   auto state = std::make_unique<aacd_dec_state>();
   std::memset(state.get(), 0, sizeof(aacd_dec_state));
-  state->templates_sfi = -1;
+  state->templates.templates_sfi = -1;
   aacd_decoder_setupParameters(state.get(), GetParam().rate_index);
   // The working copy of a frame, its windows grouped as a stream groups
   // them.
-  aacd_ics_info ics = *state->ics_template[GetParam().window_sequence & 3];
+  aacd_ics_info ics =
+      *state->templates.ics_template[GetParam().window_sequence & 3];
   const uint8_t group_end[8] = {2, 3, 8};
   if (ics.is_long == 0) aacd_ics_complete_groups(&ics, group_end);
 
@@ -112,7 +113,7 @@ TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
     sf[0] = 0;
     const std::vector<float> expected = Reference(ics, q, sf);
     for (uint32_t path : paths) {
-      state->cpu_path = path;
+      state->config.cpu_path = path;
       std::vector<float> spectrum(1024, -1.0f);
       aacd_dequantise(state.get(), &ics, q.data(), sf.data(), spectrum.data());
       for (int i = 0; i < 1024; ++i) {
@@ -161,9 +162,10 @@ class DequantiseRuns : public ::testing::TestWithParam<RunLayout> {};
 TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
   auto state = std::make_unique<aacd_dec_state>();
   std::memset(state.get(), 0, sizeof(aacd_dec_state));
-  state->templates_sfi = -1;
+  state->templates.templates_sfi = -1;
   aacd_decoder_setupParameters(state.get(), 4);
-  const aacd_ics_info ics = *state->ics_template[AACD_ONLY_LONG_SEQUENCE];
+  const aacd_ics_info ics =
+      *state->templates.ics_template[AACD_ONLY_LONG_SEQUENCE];
 
   aacd_coded_runs runs{};
   for (const auto &run : GetParam().runs) {
@@ -187,7 +189,7 @@ TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
   std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
   if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
   for (uint32_t path : paths) {
-    state->cpu_path = path;
+    state->config.cpu_path = path;
     std::vector<float> expected(1024, -1.0f);
     std::vector<float> spectrum(1024, -1.0f);
     aacd_dequantise(state.get(), &ics, zeroed.data(), sf.data(),

@@ -79,12 +79,12 @@ TEST_F(FilterbankFixture, WindowTablesAreTheRoundedFormulas) {
       {"short sine", false, 0, SineHalf(256)},
       {"short KBD", false, 1, KbdHalf(256, 6.0)},
   };
-  EXPECT_EQ(state->filterbank_ready, 0);
+  EXPECT_EQ(state->filterbank.filterbank_ready, 0);
   aacd_InitBlock(state);
-  EXPECT_EQ(state->filterbank_ready, 1);
+  EXPECT_EQ(state->filterbank.filterbank_ready, 1);
   for (const WindowCase &tc : cases) {
-    const float *table = tc.is_long ? state->window_long[tc.shape]
-                                    : state->window_short[tc.shape];
+    const float *table = tc.is_long ? state->filterbank.window_long[tc.shape]
+                                    : state->filterbank.window_short[tc.shape];
     ASSERT_NE(table, nullptr) << tc.name;
     for (size_t i = 0; i < tc.expected.size(); ++i) {
       const float want = static_cast<float>(tc.expected[i]);
@@ -99,9 +99,9 @@ TEST_F(FilterbankFixture, FirstCallBindsTheWindows) {
   uint8_t shapes[2] = {1, 0};
   aacd_freq2time_adapt(state, AACD_ONLY_LONG_SEQUENCE, shapes, spectrum.data(),
                        state->overlap[0], time_out.data());
-  EXPECT_EQ(state->filterbank_ready, 1);
-  EXPECT_NE(state->window_long[1], nullptr);
-  EXPECT_NE(state->window_short[1], nullptr);
+  EXPECT_EQ(state->filterbank.filterbank_ready, 1);
+  EXPECT_NE(state->filterbank.window_long[1], nullptr);
+  EXPECT_NE(state->filterbank.window_short[1], nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,10 +117,10 @@ struct Frame {
 Frame Reference(aacd_dec_state *state, uint8_t sequence, int cur, int prev,
                 const std::vector<float> &spectrum,
                 const std::vector<float> &ov) {
-  const float *wl_cur = state->window_long[cur];
-  const float *wl_prev = state->window_long[prev];
-  const float *ws_cur = state->window_short[cur];
-  const float *ws_prev = state->window_short[prev];
+  const float *wl_cur = state->filterbank.window_long[cur];
+  const float *wl_prev = state->filterbank.window_long[prev];
+  const float *ws_cur = state->filterbank.window_short[cur];
+  const float *ws_prev = state->filterbank.window_short[prev];
   Frame f{std::vector<float>(1024), std::vector<float>(2048, 0.0f)};
   if (sequence == AACD_EIGHT_SHORT_SEQUENCE) {
     std::vector<float> acc(2048, 0.0f);
@@ -242,7 +242,7 @@ TEST_F(FilterbankFixture, FirstLongFrameUsesSineRiseAndSilentOverlap) {
   aacd_freq2time_adapt(state, AACD_ONLY_LONG_SEQUENCE, shapes, spectrum.data(),
                        state->overlap[0], time_out.data());
   for (int n = 0; n < 1024; ++n) {
-    ASSERT_EQ(time_out[n], x[n] * state->window_long[0][n]) << n;
+    ASSERT_EQ(time_out[n], x[n] * state->filterbank.window_long[0][n]) << n;
   }
 }
 

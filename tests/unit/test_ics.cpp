@@ -63,10 +63,11 @@ class Ics : public ::testing::Test {
   int32_t decode(const BitWriter &w, size_t padding = 8) {
     d.feed(w, padding);
     aacd_dec_state *s = d.state;
-    return aacd_getics(d.ics(), 0, &s->window_sequence[0], &s->window_shape[0],
-                       s->group_end[0], &s->max_sfb[0],
-                       &s->predictor_data_present[0], s->sfb_cb[0],
-                       s->spectrum[0], s->scale_factor[0], s, &s->tns[0]);
+    return aacd_getics(d.ics(), 0, &s->side.window_sequence[0],
+                       &s->side.window_shape[0], s->side.group_end[0],
+                       &s->side.max_sfb[0], &s->side.predictor_data_present[0],
+                       s->sfb_cb[0], s->spectrum[0], s->scale_factor[0], s,
+                       &s->tns[0]);
   }
   const float *spectrum() const { return d.state->spectrum[0]; }
   const int16_t *scale_factor() const { return d.state->scale_factor[0]; }
@@ -471,10 +472,11 @@ TEST_F(Ics, EarlierFrameErrorStopsTheStream) {
   d.feed(w);
   d.state->frame_error_flags = AACD_FERR_FILL_DATA;
   aacd_dec_state *s = d.state;
-  EXPECT_EQ(aacd_getics(d.ics(), 0, &s->window_sequence[0], &s->window_shape[0],
-                        s->group_end[0], &s->max_sfb[0],
-                        &s->predictor_data_present[0], s->sfb_cb[0],
-                        s->spectrum[0], s->scale_factor[0], s, &s->tns[0]),
+  EXPECT_EQ(aacd_getics(d.ics(), 0, &s->side.window_sequence[0],
+                        &s->side.window_shape[0], s->side.group_end[0],
+                        &s->side.max_sfb[0], &s->side.predictor_data_present[0],
+                        s->sfb_cb[0], s->spectrum[0], s->scale_factor[0], s,
+                        &s->tns[0]),
             0);
 }
 

@@ -51,7 +51,7 @@ TEST_P(Templates, DescribeTheRatesBands) {
   EXPECT_EQ(aacd_const_sampling_rate[l.sfi], l.rate);
   EXPECT_EQ(aacd_const_samp_rate_info[l.sfi].sampling_rate, l.rate);
 
-  const aacd_ics_info &lt = s->ics_long;
+  const aacd_ics_info &lt = s->templates.ics_long;
   EXPECT_EQ(lt.is_long, 1);
   EXPECT_EQ(lt.num_windows, 1);
   EXPECT_EQ(lt.num_lines, 1024);
@@ -66,12 +66,12 @@ TEST_P(Templates, DescribeTheRatesBands) {
     EXPECT_EQ(lt.band_top[i], lt.swb_top[0][i]);
   }
 
-  const aacd_ics_info &st = s->ics_short;
+  const aacd_ics_info &st = s->templates.ics_short;
   EXPECT_EQ(st.is_long, 0);
   EXPECT_EQ(st.num_windows, 8);
   EXPECT_EQ(st.num_lines, 1024);
   EXPECT_EQ(st.num_bands, 8 * l.short_bands);
-  EXPECT_EQ(st.short_swb_width, s->short_band_width);
+  EXPECT_EQ(st.short_swb_width, s->templates.short_band_width);
   for (int w = 0; w < 8; ++w) {
     EXPECT_EQ(st.window_lines[w], 128);
     EXPECT_EQ(st.num_swb[w], l.short_bands);
@@ -83,7 +83,7 @@ TEST_P(Templates, DescribeTheRatesBands) {
   }
   int previous = 0;
   for (int i = 0; i < l.short_bands; ++i) {
-    EXPECT_EQ(s->short_band_width[i], st.swb_top[0][i] - previous);
+    EXPECT_EQ(s->templates.short_band_width[i], st.swb_top[0][i] - previous);
     previous = st.swb_top[0][i];
   }
   if (l.sfi < 12) {
@@ -148,33 +148,37 @@ TEST(BandTables, RatesShareTheStandardsTables) {
 TEST(TemplateSetup, PointersFollowTheWindowSequenceAndRateChangesRebuild) {
   TestDecoder d(3);
   aacd_dec_state *s = d.state;
-  EXPECT_EQ(s->ics_template[AACD_ONLY_LONG_SEQUENCE], &s->ics_long);
-  EXPECT_EQ(s->ics_template[AACD_LONG_START_SEQUENCE], &s->ics_long);
-  EXPECT_EQ(s->ics_template[AACD_EIGHT_SHORT_SEQUENCE], &s->ics_short);
-  EXPECT_EQ(s->ics_template[AACD_LONG_STOP_SEQUENCE], &s->ics_long);
-  EXPECT_EQ(s->templates_sfi, 3);
+  EXPECT_EQ(s->templates.ics_template[AACD_ONLY_LONG_SEQUENCE],
+            &s->templates.ics_long);
+  EXPECT_EQ(s->templates.ics_template[AACD_LONG_START_SEQUENCE],
+            &s->templates.ics_long);
+  EXPECT_EQ(s->templates.ics_template[AACD_EIGHT_SHORT_SEQUENCE],
+            &s->templates.ics_short);
+  EXPECT_EQ(s->templates.ics_template[AACD_LONG_STOP_SEQUENCE],
+            &s->templates.ics_long);
+  EXPECT_EQ(s->templates.templates_sfi, 3);
 
   d.set_rate(11);
-  EXPECT_EQ(s->ics_long.num_swb[0], 40);
-  EXPECT_EQ(s->ics_short.num_swb[0], 15);
-  EXPECT_EQ(s->ics_short.band_top[15], 128 + 4);
+  EXPECT_EQ(s->templates.ics_long.num_swb[0], 40);
+  EXPECT_EQ(s->templates.ics_short.num_swb[0], 15);
+  EXPECT_EQ(s->templates.ics_short.band_top[15], 128 + 4);
   d.set_rate(3);
-  EXPECT_EQ(s->ics_long.num_swb[0], 49);
-  EXPECT_EQ(s->ics_short.num_swb[0], 14);
-  EXPECT_EQ(s->ics_short.band_top[14], 128 + 4);
-  EXPECT_EQ(s->short_band_width[13], 16);
+  EXPECT_EQ(s->templates.ics_long.num_swb[0], 49);
+  EXPECT_EQ(s->templates.ics_short.num_swb[0], 14);
+  EXPECT_EQ(s->templates.ics_short.band_top[14], 128 + 4);
+  EXPECT_EQ(s->templates.short_band_width[13], 16);
 }
 
 // A state whose templates were never built (index 0 recorded by a zeroed
 // state) still gets them.
 TEST(TemplateSetup, ZeroedStateIsBuiltForIndexZero) {
   TestDecoder d(3);
-  d.state->ics_long = aacd_ics_info{};
-  d.state->ics_short = aacd_ics_info{};
-  d.state->templates_sfi = 0;
+  d.state->templates.ics_long = aacd_ics_info{};
+  d.state->templates.ics_short = aacd_ics_info{};
+  d.state->templates.templates_sfi = 0;
   d.set_rate(0);
-  EXPECT_EQ(d.state->ics_long.num_swb[0], 41);
-  EXPECT_EQ(d.state->ics_short.num_swb[0], 12);
+  EXPECT_EQ(d.state->templates.ics_long.num_swb[0], 41);
+  EXPECT_EQ(d.state->templates.ics_short.num_swb[0], 12);
 }
 
 // ------------------------------------------------------------------------
@@ -210,8 +214,9 @@ TEST_P(ReadIcsInfo, LimitsAndBitsRead) {
   EXPECT_EQ(max_sfb, c.info.max_sfb);
   const bool is_short = c.info.window_sequence == AACD_EIGHT_SHORT_SEQUENCE;
   EXPECT_EQ(d.ics()->is_long, is_short ? 0 : 1);
-  EXPECT_EQ(d.ics()->num_swb[0], is_short ? d.state->ics_short.num_swb[0]
-                                          : d.state->ics_long.num_swb[0]);
+  EXPECT_EQ(d.ics()->num_swb[0], is_short
+                                     ? d.state->templates.ics_short.num_swb[0]
+                                     : d.state->templates.ics_long.num_swb[0]);
   if (c.expected_flags == 0) {
     EXPECT_EQ(pdp, 0);
     EXPECT_EQ(group_end[0], is_short ? 8 : 1);
@@ -293,7 +298,7 @@ TEST_P(Grouping, GroupEndListLengthsAndInterleavedBandTops) {
   int top = 0;
   for (size_t g = 0; g < c.lengths.size(); ++g) {
     for (int i = 0; i < 14; ++i) {
-      top += c.lengths[g] * d.state->short_band_width[i];
+      top += c.lengths[g] * d.state->templates.short_band_width[i];
       EXPECT_EQ(ics->band_top[g * 14 + i], top)
           << "group " << g << " band " << i;
     }
@@ -314,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Grouping, FirstGroupedTopsAt48kAreEightAndSixteen) {
   TestDecoder d(3);
   aacd_ics_info *ics = d.ics();
-  *ics = d.state->ics_short;
+  *ics = d.state->templates.ics_short;
   const uint8_t group_end[8] = {2, 5, 8};
   aacd_ics_complete_groups(ics, group_end);
   EXPECT_EQ(ics->band_top[0], 8);
@@ -332,7 +337,7 @@ TEST(Grouping, CompletionOfAnyListTilesEightWindows) {
   TestDecoder d(3);
   for (const auto &list : lists) {
     aacd_ics_info *ics = d.ics();
-    *ics = d.state->ics_short;
+    *ics = d.state->templates.ics_short;
     aacd_ics_complete_groups(ics, list.data());
     ASSERT_GE(ics->num_window_groups, 1);
     ASSERT_LE(ics->num_window_groups, 8);

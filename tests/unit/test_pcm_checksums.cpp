@@ -42,7 +42,8 @@ uint64_t StreamChecksum(const std::vector<uint8_t> &stream, uint32_t cpu_path,
   std::vector<uint64_t> work(AACD_WORK_SIZE / 8 + 1);
   const aacd_handle handle = {instance.data(), work.data()};
   EXPECT_EQ(aacd_Init(&handle, &init), AACD_OK);
-  reinterpret_cast<aacd_instance *>(instance.data())->state.cpu_path = cpu_path;
+  reinterpret_cast<aacd_instance *>(instance.data())->state.config.cpu_path =
+      cpu_path;
 
   std::vector<int32_t> pcm[2] = {std::vector<int32_t>(kFrame),
                                  std::vector<int32_t>(kFrame)};

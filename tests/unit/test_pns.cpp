@@ -139,8 +139,8 @@ TEST_F(PnsFixture, FirstBandAfterInitStartsFromStateZero) {
   uint32_t seed = 0;
   aacd_pns_noise_vector(want.data(), 4, &seed);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(left[k], want[k]) << k;
-  EXPECT_EQ(state->noise_seed, seed);
-  EXPECT_EQ(state->noise_band_seed[0], 0u);
+  EXPECT_EQ(state->noise.noise_seed, seed);
+  EXPECT_EQ(state->noise.noise_band_seed[0], 0u);
 }
 
 TEST_F(PnsFixture, GeneratorRunsOnAcrossFrames) {
@@ -153,7 +153,7 @@ TEST_F(PnsFixture, GeneratorRunsOnAcrossFrames) {
   Run(ics, group_end, 0, cb, sf);
   const std::vector<float> second(left.begin() + 12, left.begin() + 28);
   EXPECT_NE(first, second);
-  EXPECT_EQ(state->noise_seed, [] {
+  EXPECT_EQ(state->noise.noise_seed, [] {
     uint32_t s = 0;
     for (int i = 0; i < 32; ++i) s = s * 1664525u + 1013904223u;
     return s;
@@ -170,7 +170,7 @@ TEST_F(PnsFixture, SharedBandRepeatsTheLeftNoise) {
   const int16_t left_sf[128] = {0, 0, 0};
   const int16_t right_sf[128] = {0, 8, 0};
   Run(ics, group_end, 0, left_cb, left_sf);
-  const uint32_t seed_after_left = state->noise_seed;
+  const uint32_t seed_after_left = state->noise.noise_seed;
   Run(ics, group_end, 1, right_cb, right_sf);
   for (int k = 4; k < 12; ++k) {
     ASSERT_EQ(right[k], left[k] * 4.0f) << k;  // 2^(8/4)
@@ -179,13 +179,13 @@ TEST_F(PnsFixture, SharedBandRepeatsTheLeftNoise) {
   // The shared band does not advance the running generator.
   uint32_t s = seed_after_left;
   for (int i = 0; i < 16; ++i) s = s * 1664525u + 1013904223u;
-  EXPECT_EQ(state->noise_seed, s);
+  EXPECT_EQ(state->noise.noise_seed, s);
 }
 
 TEST_F(PnsFixture, SharedBandWithoutLeftNoiseUsesTheStaleState) {
   const aacd_ics_info ics = LongLayout();
   const uint8_t group_end[8] = {1};
-  state->noise_band_seed[3] = 0xDEADBEEFu;
+  state->noise.noise_band_seed[3] = 0xDEADBEEFu;
   const uint8_t cb[128] = {0, 0, 0, AACD_SHARED_NOISE_HCB};
   const int16_t sf[128] = {0, 0, 0, -4};
   Run(ics, group_end, 1, cb, sf);
@@ -193,8 +193,8 @@ TEST_F(PnsFixture, SharedBandWithoutLeftNoiseUsesTheStaleState) {
   uint32_t seed = 0xDEADBEEFu;
   aacd_pns_noise_vector(want.data(), 996, &seed);
   for (int k = 28; k < 1024; ++k) ASSERT_EQ(right[k], want[k - 28] * 0.5f) << k;
-  EXPECT_EQ(state->noise_band_seed[3], seed);
-  EXPECT_EQ(state->noise_seed, 0u);
+  EXPECT_EQ(state->noise.noise_band_seed[3], seed);
+  EXPECT_EQ(state->noise.noise_seed, 0u);
   EXPECT_NEAR(Energy(right.data() + 28, 996), 0.25, 1e-5);
 }
 
@@ -212,7 +212,7 @@ TEST_F(PnsFixture, ShortWindowGroupSharesFromItsLastWindow) {
 
   uint32_t seed = 0;
   for (int i = 0; i < 2 * 120; ++i) seed = seed * 1664525u + 1013904223u;
-  EXPECT_EQ(state->noise_band_seed[1], seed);
+  EXPECT_EQ(state->noise.noise_band_seed[1], seed);
 
   Run(ics, group_end, 1, right_cb, sf);
   // Right window 0 band 1 equals left window 2 band 1.

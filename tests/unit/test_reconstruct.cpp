@@ -2,8 +2,9 @@
 // Frame reconstruction driver: which channels are reconstructed, the order
 // of the spectral tools across the two channels, TNS per short window,
 // dynamic range control, and the window-shape history.  Each test sets up
-// the parsed state of a frame by hand (48 kHz band layout) and checks the
-// spectra the filterbank was given and the time outputs.
+// the parsed state of a frame (side information and spectra by hand, the
+// 48 kHz band templates by the decoder's own set-up) and checks the spectra
+// the filterbank was given and the time outputs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "aacd_state.h"
 #include "filterbank/window_overlap.h"
 #include "frame_reconstruct.h"
-#include "tables/band_tables.h"
+#include "spectral/ics_info.h"
 #include "tools/drc.h"
 #include "tools/pns.h"
 #include "tools/tns_filter.h"
@@ -39,44 +40,19 @@ struct Decoder {
     state = &reinterpret_cast<aacd_instance *>(instance.data())->state;
     state->work = reinterpret_cast<float *>(work.data());
     state->mc_info.sampling_frequency_index = kSfi48k;
-    BuildTemplates();
-  }
-
-  void BuildTemplates() {
-    const aacd_samp_rate_info &rate = aacd_const_samp_rate_info[kSfi48k];
-    aacd_ics_info &l = state->ics_long;
-    l = aacd_ics_info{};
-    l.is_long = 1;
-    l.num_windows = 1;
-    l.num_lines = 1024;
-    l.window_lines[0] = 1024;
-    l.num_swb[0] = rate.num_swb_long;
-    l.swb_top[0] = rate.swb_top_long;
-    aacd_ics_info &s = state->ics_short;
-    s = aacd_ics_info{};
-    s.num_windows = 8;
-    s.num_lines = 1024;
-    for (int w = 0; w < 8; ++w) {
-      s.window_lines[w] = 128;
-      s.num_swb[w] = rate.num_swb_short;
-      s.swb_top[w] = rate.swb_top_short;
-    }
-    state->ics_template[0] = &l;
-    state->ics_template[1] = &l;
-    state->ics_template[2] = &s;
-    state->ics_template[3] = &l;
+    aacd_decoder_setupParameters(state, kSfi48k);
   }
 
   // Side information of slot c for a frame without any tool.
   void PlainSlot(int c, uint8_t sequence, uint8_t shape) {
-    state->window_sequence[c] = sequence;
-    state->window_shape[c] = shape;
+    state->side.window_sequence[c] = sequence;
+    state->side.window_shape[c] = shape;
     const bool is_short = sequence == AACD_EIGHT_SHORT_SEQUENCE;
-    state->max_sfb[c] = static_cast<uint8_t>(is_short ? 14 : 49);
-    std::memset(state->group_end[c], 0, 8);
-    state->group_end[c][0] = static_cast<uint8_t>(is_short ? 8 : 1);
-    state->ms_mask_present[c] = 0;
-    std::memset(state->ms_used[c], 0, 128);
+    state->side.max_sfb[c] = static_cast<uint8_t>(is_short ? 14 : 49);
+    std::memset(state->side.group_end[c], 0, 8);
+    state->side.group_end[c][0] = static_cast<uint8_t>(is_short ? 8 : 1);
+    state->side.ms_mask_present[c] = 0;
+    std::memset(state->side.ms_used[c], 0, 128);
   }
 
   // Channel i: every band coded with a spectral codebook, no TNS.
@@ -203,8 +179,8 @@ TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
   dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
   dec.PlainChannel(0, l, 1);
   dec.PlainChannel(1, r, 1);
-  s->ms_mask_present[0] = 2;
-  std::memset(s->ms_used[0], 1, 49);
+  s->side.ms_mask_present[0] = 2;
+  std::memset(s->side.ms_used[0], 1, 49);
   s->sfb_cb[0][0] = AACD_NOISE_HCB;
   s->sfb_cb[0][2] = AACD_NOISE_HCB;
   s->sfb_cb[0][3] = AACD_NOISE_HCB;
@@ -233,7 +209,7 @@ TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
   EXPECT_TRUE(BitEqual(dec.Spectrum(0), want_l));
   EXPECT_TRUE(BitEqual(dec.Spectrum(1), want_r));
   EXPECT_EQ(s->sfb_cb[1][2], AACD_SHARED_NOISE_HCB);
-  EXPECT_EQ(s->noise_seed, seed);
+  EXPECT_EQ(s->noise.noise_seed, seed);
 
   ReferenceFilterbank ref0, ref1;
   EXPECT_TRUE(
@@ -261,7 +237,8 @@ TEST(Reconstruct, IntensityCopiesTheLeftSpectrumBeforeItsTns) {
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
 
   std::vector<float> want_l = l;
-  aacd_tns_decode_subblock(want_l.data(), 49, s->ics_long.swb_top[0], 1, s, &w);
+  aacd_tns_decode_subblock(want_l.data(), 49, s->templates.ics_long.swb_top[0],
+                           1, s, &w);
   ASSERT_FALSE(BitEqual(want_l, l)) << "the filter must change the spectrum";
   std::vector<float> want_r = r;
   for (int k = 20; k < 24; ++k) want_r[k] = -l[k];
@@ -281,8 +258,8 @@ TEST(Reconstruct, SeparateWindowsPairGetsNoMidSide) {
   dec.PlainChannel(0, l, 1);
   dec.PlainChannel(1, r, 8);
   // Stale flags from an earlier frame must not matter.
-  std::memset(s->ms_used[0], 1, 128);
-  std::memset(s->ms_used[1], 1, 128);
+  std::memset(s->side.ms_used[0], 1, 128);
+  std::memset(s->side.ms_used[1], 1, 128);
 
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
   EXPECT_TRUE(BitEqual(dec.Spectrum(0), l));
@@ -316,7 +293,7 @@ TEST(Reconstruct, ShortWindowTnsRunsPerWindowRecord) {
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
 
   std::vector<float> want = x;
-  const int16_t *top = s->ics_short.swb_top[0];
+  const int16_t *top = s->templates.ics_short.swb_top[0];
   aacd_tns_decode_subblock(want.data(), 14, top, 0, s, &s->tns[0].window[0]);
   aacd_tns_decode_subblock(want.data() + 5 * 128, 14, top, 0, s,
                            &s->tns[0].window[5]);
@@ -406,7 +383,8 @@ TEST(Reconstruct, DrcGainsFollowTns) {
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
 
   std::vector<float> want = x;
-  aacd_tns_decode_subblock(want.data(), 49, s->ics_long.swb_top[0], 1, s, &w);
+  aacd_tns_decode_subblock(want.data(), 49, s->templates.ics_long.swb_top[0], 1,
+                           s, &w);
   aacd_drc_apply(drc, want.data(), 0);
   EXPECT_TRUE(BitEqual(dec.Spectrum(0), want));
   EXPECT_EQ(dec.Spectrum(0)[0], want[0]);
@@ -441,12 +419,14 @@ TEST(Reconstruct, HostileSideInformationStaysInBounds) {
               pick(0, 1), pick(-2, 3), pick(-2, 3)};
     }
     for (int c = 0; c < 2; ++c) {
-      s->window_sequence[c] = static_cast<uint8_t>(pick(0, 255));
-      s->window_shape[c] = static_cast<uint8_t>(pick(0, 255));
-      s->max_sfb[c] = static_cast<uint8_t>(pick(0, 255));
-      s->ms_mask_present[c] = static_cast<uint8_t>(pick(0, 3));
-      for (uint8_t &g : s->group_end[c]) g = static_cast<uint8_t>(pick(0, 9));
-      for (uint8_t &m : s->ms_used[c]) m = static_cast<uint8_t>(pick(0, 1));
+      s->side.window_sequence[c] = static_cast<uint8_t>(pick(0, 255));
+      s->side.window_shape[c] = static_cast<uint8_t>(pick(0, 255));
+      s->side.max_sfb[c] = static_cast<uint8_t>(pick(0, 255));
+      s->side.ms_mask_present[c] = static_cast<uint8_t>(pick(0, 3));
+      for (uint8_t &g : s->side.group_end[c])
+        g = static_cast<uint8_t>(pick(0, 9));
+      for (uint8_t &m : s->side.ms_used[c])
+        m = static_cast<uint8_t>(pick(0, 1));
     }
     for (int i = 0; i < 2; ++i) {
       for (uint8_t &cb : s->sfb_cb[i]) {

@@ -54,7 +54,7 @@ TEST_P(ReadTns, FiltersAsTransmitted) {
   w.put(0xFFFF, 16);
   d.feed(w);
   const aacd_ics_info *ics =
-      c.is_long ? &d.state->ics_long : &d.state->ics_short;
+      c.is_long ? &d.state->templates.ics_long : &d.state->templates.ics_short;
   aacd_tns_info tns = {};
   for (auto &win : tns.window) {
     for (auto &f : win.filter) f.direction = -1;
@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClearTns, EveryWindowOfTheLayoutHasNoFilters) {
   TestDecoder d(3);
-  for (const aacd_ics_info *ics : {&d.state->ics_long, &d.state->ics_short}) {
+  for (const aacd_ics_info *ics :
+       {&d.state->templates.ics_long, &d.state->templates.ics_short}) {
     aacd_tns_info tns = {};
     for (auto &w : tns.window) w.n_filt = 3;
     aacd_clr_tns(ics, &tns);
