@@ -62,7 +62,10 @@ if(TARGET aacdec)
   else()
     set(AACDEC_CONTAINER_TEST_PROGRAM $<TARGET_FILE:aacdec>)
   endif()
-  add_test(NAME aacdec_containers COMMAND Python3::Interpreter
+  # The host's interpreter by its path: a cross build's emulator is put in
+  # front of executable targets, and the script runs on the host (it starts
+  # aacdec through the emulator itself).
+  add_test(NAME aacdec_containers COMMAND ${Python3_EXECUTABLE}
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/test_containers.py
     ${AACDEC_CONTAINER_TEST_PROGRAM})
 endif()
