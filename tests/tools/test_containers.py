@@ -418,7 +418,13 @@ class Containers(unittest.TestCase):
                     n.startswith(".slow") for n in os.listdir(out))
             proc.send_signal(signal.SIGINT)
             self.assertTrue(started, "no output was begun")
-            _, err = proc.communicate(timeout=60)
+            # The FIFO stays open: the decode blocked on it must stop too.
+            try:
+                _, err = proc.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                self.fail("a decode blocked on its input did not stop")
         self.assertEqual(proc.returncode, 128 + signal.SIGINT, err)
         self.assertIn(b"interrupted", err)
         self.assertEqual([n for n in os.listdir(out) if n != "whole.wav"], [])
