@@ -24,6 +24,9 @@
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -125,6 +128,45 @@ int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
     const __m128i saturated = _mm_castps_si128(_mm_cmpge_ps(x, limit));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
                      _mm_xor_si128(_mm_cvttps_epi32(x), saturated));
+  }
+  return i;
+}
+#elif defined(__aarch64__)
+// The same conversions with Advanced SIMD, eight and four lanes at a time.
+// They follow the SSE2 ones but leave NaN alone: FMAX and FMIN pass a NaN
+// through, the addition keeps it, and FCVTZS converts NaN to 0, as it
+// saturates out-of-range values (+-2^31 and beyond) to INT32_MIN and
+// INT32_MAX, the 32-bit bounds, by itself.
+int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
+  const float32x4_t lower = vdupq_n_f32(-32767.0f);
+  const float32x4_t upper = vdupq_n_f32(32767.0f);
+  const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
+  const uint32x4_t sign = vdupq_n_u32(0x80000000u);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    float32x4_t v[2] = {vld1q_f32(src + i), vld1q_f32(src + i + 4)};
+    for (float32x4_t &x : v) {
+      x = vminq_f32(vmaxq_f32(x, lower), upper);
+      const uint32x4_t bits = vreinterpretq_u32_f32(x);
+      x = vaddq_f32(
+          x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
+    }
+    vst1q_s16(dst + i, vcombine_s16(vqmovn_s32(vcvtq_s32_f32(v[0])),
+                                    vqmovn_s32(vcvtq_s32_f32(v[1]))));
+  }
+  return i;
+}
+
+int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
+  const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
+  const uint32x4_t sign = vdupq_n_u32(0x80000000u);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    float32x4_t x = vmulq_n_f32(vld1q_f32(src + i), 65536.0f);
+    const uint32x4_t bits = vreinterpretq_u32_f32(x);
+    x = vaddq_f32(
+        x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
+    vst1q_s32(dst + i, vcvtq_s32_f32(x));
   }
   return i;
 }

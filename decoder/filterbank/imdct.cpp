@@ -43,6 +43,7 @@
 
 #include "aacd_state.h"
 #include "cpu_path.h"
+#include "fused_multiply_add.h"
 
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
@@ -145,10 +146,13 @@ inline Vec Sub(Vec a, Vec b) { return {a.low - b.low, a.high - b.high}; }
 inline Vec Mul(Vec a, Vec b) { return {a.low * b.low, a.high * b.high}; }
 inline Vec Neg(Vec a) { return {-a.low, -a.high}; }
 
-// a b + c with one rounding.
+// a b + c with one rounding: one instruction on aarch64, SSE2 arithmetic
+// on x86-64 processors that may lack FMA (fused_multiply_add.h).
 inline Quad FmaQuad(Quad a, Quad b, Quad c) {
 #if defined(__aarch64__)
   return vfmaq_f32(c, a, b);
+#elif defined(__SSE2__) && !defined(__FMA__)
+  return (Quad)aacd::FusedMultiplyAddEmulated((__m128)a, (__m128)b, (__m128)c);
 #else
   Quad r;
   for (int l = 0; l < 4; ++l) r[l] = std::fmaf(a[l], b[l], c[l]);

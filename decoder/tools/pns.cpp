@@ -7,13 +7,15 @@
 // right-channel band marked SHARED_NOISE_HCB repeats the same noise.
 //
 // The library is built with -ffp-contract=off; the energy sum is one fused
-// multiply-add per value, written as fmaf().
+// multiply-add per value (fmaf(), or its emulation on x86-64 processors
+// that may lack FMA).
 #include "pns.h"
 
 #include <cmath>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
+#include "fused_multiply_add.h"
 #include "tables/gain_tables.h"
 #include "tools/band_walk.h"
 
@@ -35,12 +37,18 @@ float NoiseGain(int16_t energy) { return aacd::TwoToQuarter(energy); }
 
 // The noise vector, compiled once for each code path.
 namespace portable {
+inline float FusedMultiplyAdd(float a, float b, float c) {
+  return aacd::PortableFusedMultiplyAdd(a, b, c);
+}
 #include "tools/pns_kernels.inc"
 }  // namespace portable
 
 #if AACD_HAVE_X86_V3
 AACD_BEGIN_X86_V3
 namespace x86_v3 {
+inline float FusedMultiplyAdd(float a, float b, float c) {
+  return std::fmaf(a, b, c);
+}
 #include "tools/pns_kernels.inc"
 }  // namespace x86_v3
 AACD_END_X86_V3

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aaclc.h"
@@ -67,6 +68,9 @@ struct Reference {
     aacd_init_param param{};
     param.memory_mode = 1;
     param.pcm_32bit = wide ? 1 : 0;
+    aacd_Init(&handle, &param);
+  }
+  explicit Reference(const aacd_init_param& param) : pcm_32bit(false) {
     aacd_Init(&handle, &param);
   }
 
@@ -417,6 +421,88 @@ TEST(RefusedCaps, SetCapsFailsAndBuffersAreNotNegotiated) {
   EXPECT_EQ(dec.Push({0x21, 0x00}, 0, 44100), GST_FLOW_NOT_NEGOTIATED);
   EXPECT_TRUE(dec.outputs.empty());
 }
+
+// The element's properties are the library's initialisation parameters.
+struct PropertyCase {
+  const char* name;
+  const char* stream;
+  std::vector<std::pair<const char*, const char*>> properties;
+  aacd_init_param param;
+  bool changes_output;  // differs from the decoding without the properties
+};
+
+aacd_init_param PlainParam() {
+  aacd_init_param param{};
+  param.memory_mode = 1;
+  return param;
+}
+
+aacd_init_param DrcParam(uint32_t cut, uint32_t boost, uint16_t level) {
+  aacd_init_param param = PlainParam();
+  param.drc_enable = 1;
+  param.drc_target_level = level;
+  param.drc_prog_ref_level = level;
+  param.drc_cut = cut;
+  param.drc_boost = boost;
+  return param;
+}
+
+aacd_init_param IgnorePceParam() {
+  aacd_init_param param = PlainParam();
+  param.ignore_stream_pce = 1;
+  return param;
+}
+
+class Properties : public testing::TestWithParam<PropertyCase> {};
+
+TEST_P(Properties, AreTheLibrarysInitParameters) {
+  const PropertyCase& c = GetParam();
+  const Frames frames = ReadFrames(Stream(c.stream));
+  ASSERT_FALSE(frames.empty());
+  Reference reference(c.param);
+  const std::vector<Pcm> plain = ReferenceDecode(frames);
+  Decoder dec;
+  for (const auto& property : c.properties) {
+    gst_util_set_object_arg(G_OBJECT(dec.element()), property.first,
+                            property.second);
+  }
+  DecodeAdts(&dec, frames);
+  ASSERT_EQ(dec.outputs.size(), frames.size());
+  bool changed = false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(dec.outputs[i].pcm, reference.Decode(frames[i])) << i;
+    changed = changed || dec.outputs[i].pcm != plain[i];
+  }
+  EXPECT_EQ(changed, c.changes_output);
+}
+
+const PropertyCase kPropertyCases[] = {
+    {"drc",
+     "drc_stereo_44100.aac",
+     {{"drc", "true"}},
+     DrcParam(0x7FFFFF, 0x7FFFFF, 108),
+     true},
+    {"drc_half_cut_level_80",
+     "drc_split_stereo_48000.aac",
+     {{"drc", "true"}, {"drc-cut", "0.5"}, {"drc-target-level", "80"}},
+     DrcParam(4194303, 0x7FFFFF, 80),
+     true},
+    {"drc_settings_without_drc",
+     "drc_stereo_44100.aac",
+     {{"drc-cut", "0.25"}, {"drc-boost", "0"}},
+     PlainParam(),
+     false},
+    {"ignore_stream_pce",
+     "pce_stereo_48000.aac",
+     {{"ignore-stream-pce", "true"}},
+     IgnorePceParam(),
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Settings, Properties,
+                         testing::ValuesIn(kPropertyCases),
+                         [](const testing::TestParamInfo<PropertyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- damage ---
 

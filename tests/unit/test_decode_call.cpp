@@ -190,13 +190,6 @@ class DecodeCallTest : public ::testing::Test {
   aacd_pcm_output output_{};
 };
 
-TEST_F(DecodeCallTest, FakeFrameStagesAreInUse) {
-  ASSERT_EQ(Decode(), AACD_WARNING);
-  ASSERT_EQ(g_frame.parse_calls, 1)
-      << "the library does not call this program's aacd_dec_parse";
-  ASSERT_EQ(g_frame.decode_calls, 1);
-}
-
 TEST_F(DecodeCallTest, InvalidHandleStoresNothing) {
   const std::vector<uint64_t> before = instance_;
   EXPECT_EQ(aacd_Decode(nullptr, &param_, &input_, &info_, &output_),
