@@ -810,7 +810,8 @@ TEST_F(AacdecTest, FailuresExplainThemselvesAndLeaveNoFile) {
        "aacdec: missing.aac: cannot open: No such file or directory"},
       {"directory as input", ".", 2, "aacdec: .: is a directory"},
       {"empty input", "empty.aac", 2, "aacdec: empty.aac: empty input"},
-      {"not ADTS", "noise.aac", 2, "aacdec: noise.aac: not an ADTS, MP4 or MPEG-TS stream"},
+      {"not ADTS", "noise.aac", 2,
+       "aacdec: noise.aac: not an ADTS, MP4 or MPEG-TS stream"},
       {"Main profile", "main.aac", 2,
        "aacdec: main.aac: unsupported profile AAC Main (only AAC LC is "
        "decoded)"},
