@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# Stream conformance tests read their FLAC reference PCM with libsndfile.
+# Stream conformance tests (real and hand-made streams) read their FLAC
+# reference PCM with libsndfile.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(test_streams PRIVATE PkgConfig::SNDFILE)
+target_link_libraries(test_crafted_streams PRIVATE PkgConfig::SNDFILE)
 # --- cli: the ADTS framer and aacdec end to end ---
 target_sources(test_adts_framer PRIVATE ${PROJECT_SOURCE_DIR}/tools/adts_framer.cpp)
 target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)

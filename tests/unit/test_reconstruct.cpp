@@ -164,7 +164,8 @@ TEST(Reconstruct, TimeOutputsFollowTheWorkMemory) {
 
 // A common-window pair with ms_mask_present 2 (every band flagged) and, at
 // 48 kHz where the first bands are 4 lines wide:
-//   band 0: left noise, right spectral -> M/S, then left noise on top;
+//   band 0: left noise, right spectral -> no M/S (either channel's noise
+//           band takes the band out), left noise, right as decoded;
 //   band 2: both noise; the right one becomes shared noise, gain 2;
 //   band 3: left noise, right INTENSITY_HCB -> copy of the left noise;
 //   bands 1 and 4..48: M/S.
@@ -199,6 +200,7 @@ TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
   for (auto &band : noise) aacd_pns_noise_vector(band, 4, &seed);
   for (int k = 0; k < 4; ++k) {
     want_l[k] = noise[0][k];
+    want_r[k] = r[k];
     want_l[8 + k] = noise[1][k];
     want_r[8 + k] = noise[1][k] * 2.0f;
     want_l[12 + k] = noise[2][k];
