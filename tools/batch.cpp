@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "batch.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -122,19 +126,37 @@ int RunBatch(const Options& options, const DecodeOne& decode) {
   }
   BatchDisplay display(jobs.size(), options.quiet, !options.quiet && isatty(2));
   std::atomic<size_t> next{0};
+  const int count = Jobs(options, jobs.size());
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = count;
   const auto worker = [&]() {
     for (;;) {
       const size_t i = next.fetch_add(1);
-      if (i >= jobs.size() || StopSignal() != 0) return;
+      if (i >= jobs.size() || StopSignal() != 0) break;
       Job& job = jobs[i];
       job.status = decode(job.options, &job.line);
       display.Finished(job);
     }
+    const std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_one();
   };
   std::vector<std::thread> threads;
-  const int count = Jobs(options, jobs.size());
-  for (int t = 1; t < count; ++t) threads.emplace_back(worker);
-  worker();
+  for (int t = 0; t < count; ++t) threads.emplace_back(worker);
+  // A stop signal interrupts the blocking call of only the thread it
+  // reaches; the others get it passed on, so that a decode waiting on a
+  // slow input (a pipe, a FIFO) stops as well.
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0) {
+      finished.wait_for(lock, std::chrono::milliseconds(50));
+      if (StopSignal() == 0) continue;
+      for (std::thread& thread : threads) {
+        pthread_kill(thread.native_handle(), StopSignal());
+      }
+    }
+  }
   for (std::thread& thread : threads) thread.join();
   if (StopSignal() != 0) {
     std::fprintf(stderr, "aacdec: interrupted\n");

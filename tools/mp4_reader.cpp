@@ -443,6 +443,10 @@ struct Mp4Reader::State {
   size_t run_entry_bytes = 0;
   uint32_t run_flags = 0;
   uint64_t run_offset = 0;
+  // Media data read from a pipe before the movie box: where each block
+  // starts in the input, and its bytes.
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> buffered;
+  uint64_t buffered_bytes = 0;
   uint64_t samples = 0;       // handed out so far
   uint64_t sample_bytes = 0;  // their sizes (at least 1 each)
   std::vector<uint8_t> sample;
@@ -530,10 +534,9 @@ bool Mp4Reader::Open(std::string* error) {
         have_movie = true;
         break;
       case Fourcc("mdat"):
-        if (!input_->seekable()) {
-          *error =
-              "the movie box (moov) follows the media data, which a pipe "
-              "cannot go back to: name the file instead";
+        if (!input_->seekable() &&
+            !BufferMediaData(box.offset + box.header, box.size - box.header,
+                             box.to_end, error)) {
           return false;
         }
         break;
@@ -550,6 +553,29 @@ bool Mp4Reader::Open(std::string* error) {
   }
   s.next_box = input_->position();
   EnterFollowingMediaData();
+  return true;
+}
+
+bool Mp4Reader::BufferMediaData(uint64_t offset, uint64_t size, bool to_end,
+                                std::string* error) {
+  State& s = *state_;
+  if (to_end) {
+    *error = "no movie box (moov): the media data runs to the end";
+    return false;
+  }
+  if (size > kMaxBufferedMediaBytes - s.buffered_bytes) {
+    *error = "the movie box (moov) follows more media data than the " +
+             std::to_string(kMaxBufferedMediaBytes >> 20) +
+             " MB a pipe is buffered for: name the file instead";
+    return false;
+  }
+  s.buffered.emplace_back(offset, std::vector<uint8_t>());
+  if (!input_->SeekTo(offset) ||
+      !ReadWhole(input_, size, &s.buffered.back().second)) {
+    *error = "the input ends inside its media data (mdat)";
+    return false;
+  }
+  s.buffered_bytes += size;
   return true;
 }
 
@@ -761,6 +787,14 @@ Mp4Reader::Status Mp4Reader::ReadSample(uint64_t offset, uint64_t size,
     sample->damage = "sample of " + std::to_string(size) +
                      " bytes, larger than any AAC frame";
     return Status::kSample;
+  }
+  for (const auto& block : s.buffered) {
+    const std::vector<uint8_t>& bytes = block.second;
+    if (offset >= block.first && offset - block.first <= bytes.size() &&
+        size <= bytes.size() - (offset - block.first)) {
+      sample->data = bytes.data() + (offset - block.first);
+      return Status::kSample;
+    }
   }
   if (!input_->seekable() && offset < input_->position()) {
     sample->damage = "sample data lies before the position a pipe has reached";

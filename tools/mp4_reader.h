@@ -75,6 +75,9 @@ class Mp4Reader {
   static constexpr size_t kMaxSampleBytes = 16384;
   // A movie or movie fragment box above this size is refused.
   static constexpr uint64_t kMaxMovieBytes = 64u << 20;
+  // Media data that precedes the movie box in a pipe is kept in memory up
+  // to this size, since a pipe cannot go back to it.
+  static constexpr uint64_t kMaxBufferedMediaBytes = 64u << 20;
 
   explicit Mp4Reader(ByteInput* input);
   ~Mp4Reader();
@@ -99,6 +102,8 @@ class Mp4Reader {
  private:
   struct State;
   bool ReadMovie(uint64_t offset, uint64_t size, std::string* error);
+  bool BufferMediaData(uint64_t offset, uint64_t size, bool to_end,
+                       std::string* error);
   bool LoadFragment(uint64_t offset, uint64_t size, std::string* error);
   void EnterFollowingMediaData();
   Status ReadSample(uint64_t offset, uint64_t size, Mp4Sample* sample,

@@ -208,17 +208,14 @@ class Containers(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(pcm(path + ".all"), adts)
         with self.subTest("pipe"):
-            for name, ok in (("fragments", True), ("plain", True),
-                             ("moov_last", False)):
+            # The media data before a movie box at the end is buffered.
+            for name in ("fragments", "plain", "moov_last"):
                 path = self.path(name + ".m4a")
                 with open(path, "rb") as f:
                     r = run(["-", "-f", "raw", "-o", path + ".pipe"],
                             piped=f.read())
-                self.assertEqual(r.returncode, 0 if ok else 2, r.stderr)
-                if ok:
-                    self.assertEqual(pcm(path + ".pipe"), adts)
-                else:
-                    self.assertIn(b"follows the media data", r.stderr)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(pcm(path + ".pipe"), adts)
 
     def test_info(self):
         frames, index, _ = self.raw_blocks("i", 48000, 1, 20000)
@@ -418,7 +415,13 @@ class Containers(unittest.TestCase):
                     n.startswith(".slow") for n in os.listdir(out))
             proc.send_signal(signal.SIGINT)
             self.assertTrue(started, "no output was begun")
-            _, err = proc.communicate(timeout=60)
+            # The FIFO stays open: the decode blocked on it must stop too.
+            try:
+                _, err = proc.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                self.fail("a decode blocked on its input did not stop")
         self.assertEqual(proc.returncode, 128 + signal.SIGINT, err)
         self.assertIn(b"interrupted", err)
         self.assertEqual([n for n in os.listdir(out) if n != "whole.wav"], [])
