@@ -37,7 +37,7 @@
 
 // Input modes derived from eAACStreamFormat at setup.
 #define AACD_INPUT_RAW 0u    // raw access units (OMX_AUDIO_AACStreamFormatRAW)
-#define AACD_INPUT_ADTS 1u   // ADTS (or ADIF) frames
+#define AACD_INPUT_ADTS 1u   // ADTS frames (any other format)
 #define AACD_INPUT_MP4FF 2u  // MP4 file format access units
 
 // Per-instance context record: the framework's part first, then the

@@ -16,11 +16,11 @@ bool IsAcceptedStreamFormat(vomx::OMX_AUDIO_AACSTREAMFORMATTYPE format) {
   switch (format) {
     case vomx::OMX_AUDIO_AACStreamFormatMP2ADTS:
     case vomx::OMX_AUDIO_AACStreamFormatMP4ADTS:
-    case vomx::OMX_AUDIO_AACStreamFormatADIF:
     case vomx::OMX_AUDIO_AACStreamFormatMP4FF:
     case vomx::OMX_AUDIO_AACStreamFormatRAW:
       return true;
-    default:  // LOAS, LATM and anything unknown
+    default:  // ADIF, LOAS, LATM and anything unknown: the library reads
+              // neither an ADIF header nor a LATM/LOAS multiplex
       return false;
   }
 }

@@ -129,6 +129,13 @@ typedef struct aacd_stream_info {
   uint16_t dse_tag[16];
 } aacd_stream_info;
 
+/* Where the next frame starts.  The next call at next_data with the same
+   bit_offset reads it: with ADTS input a frame that starts bit_offset bits
+   into its first byte ends bit_offset bits into the byte at data +
+   aac_frame_length, so bytes_used is aac_frame_length whatever the offset.
+   Raw data blocks are framed by the caller (a container gives their sizes);
+   their count includes a partly used first byte: at bit offsets 1 to 7 it
+   is one more than the bytes from the block's first bit to its end. */
 typedef struct aacd_pcm_output {
   const uint8_t *next_data; /* data + bytes_used */
   uint32_t bytes_used;

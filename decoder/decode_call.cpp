@@ -338,47 +338,6 @@ uint16_t dse_in_use(const aacd_dse_list &list) {
   return list.count < list.size ? list.count : list.size;
 }
 
-// What the program configuration elements of a frame may change: the
-// selection, the configuration and the layout derived from it.  A frame
-// that fails must not leave them changed: a damaged frame would otherwise
-// decide for good which program is followed (and, before the first
-// completed frame, in which order the elements take the output channels),
-// or which layout later frames are checked against.
-struct ProgramSelection {
-  int32_t selected_program;
-  int32_t default_config_pending;
-  aacd_prog_config program_config;
-  aacd_channel_slot pce_slot[2];
-  int32_t pce_channels;
-  int32_t pce_front_sce_count;
-  int32_t pce_front_channels;
-};
-
-void keep_program(const aacd_dec_state &state, ProgramSelection *kept) {
-  kept->selected_program = state.selected_program;
-  kept->default_config_pending = state.default_config_pending;
-  kept->program_config = state.program_config;
-  kept->pce_slot[0] = state.pce_slot[0];
-  kept->pce_slot[1] = state.pce_slot[1];
-  kept->pce_channels = state.pce_channels;
-  kept->pce_front_sce_count = state.pce_front_sce_count;
-  kept->pce_front_channels = state.pce_front_channels;
-}
-
-int32_t fail_frame(aacd_instance *instance, const ProgramSelection &kept,
-                   uint32_t factor) {
-  aacd_dec_state &state = instance->state;
-  state.selected_program = kept.selected_program;
-  state.default_config_pending = kept.default_config_pending;
-  state.program_config = kept.program_config;
-  state.pce_slot[0] = kept.pce_slot[0];
-  state.pce_slot[1] = kept.pce_slot[1];
-  state.pce_channels = kept.pce_channels;
-  state.pce_front_sce_count = kept.pce_front_sce_count;
-  state.pce_front_channels = kept.pce_front_channels;
-  return fail(instance, factor);
-}
-
 uint32_t parse_failure_factor(aacd_result result) {
   switch (result) {
     case AACD_RESULT_PROGRAM:
@@ -563,8 +522,9 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   state->ext_config_set = 0;
   if (param->use_ext_config == 1) adopt_external_config(*param, state);
   aacd_decoder_setupParameters(state, mc.sampling_frequency_index);
-  ProgramSelection kept;
-  keep_program(*state, &kept);
+  // A failed frame keeps what its program configuration elements decided
+  // (the selected program, an adopted configuration); the frame parser puts
+  // the output channels back to the last accepted layout at the next frame.
   const aacd_result parse_result =
       aacd_frame_result(aacd_dec_parse(state, &dse_list));
   state->channel_configuration =
@@ -577,13 +537,13 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
       reader->end_of_input = 0;
       factor = AACD_ERR_INPUT_EXHAUSTED;
     }
-    return fail_frame(instance, kept, factor);
+    return fail(instance, factor);
   }
   const bool crc_warning = state->crc.mismatch != 0;
   state->crc.mismatch = 0;
   if (reader->end_of_input != 0) {
     reader->end_of_input = 0;
-    return fail_frame(instance, kept, AACD_ERR_INPUT_EXHAUSTED);
+    return fail(instance, AACD_ERR_INPUT_EXHAUSTED);
   }
 
   float *const *time_output = state->time_out;
@@ -600,9 +560,14 @@ AACD_API int32_t aacd_Decode(const aacd_handle *handle,
   write_pcm(*state, *input, source, state->frame_length, output);
   fill_stream_info(*state, dse_list, info);
 
-  // A successful frame ends on a byte boundary inside the input, so the count
-  // never exceeds the input size; the bound keeps next_data inside it anyway.
+  // A successful frame ends on a byte boundary counted from its first bit.
+  // ADTS frames follow each other at the same bit offset: the partly used
+  // first byte is not counted, so next_data is the byte in which the next
+  // frame starts.  A raw block's count keeps it (its caller frames the
+  // blocks by size).  The count never exceeds the input size; the bound
+  // keeps next_data inside it anyway.
   uint32_t used = static_cast<uint32_t>(aacd_bitinput_resetCounter(reader));
+  if (reader->adts == 1) used -= reader->partial_first_byte;
   if (used > input->size) used = input->size;
   output->next_data = input->data + used;
   output->bytes_used = used;

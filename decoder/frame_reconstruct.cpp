@@ -41,7 +41,8 @@ void MidSidePairs(aacd_dec_state *state) {
       continue;
     }
     aacd_map_mask(ics, state->side.group_end[c], state->side.ms_used[c],
-                  state->sfb_cb[partner], state->side.ms_mask_present[c]);
+                  state->sfb_cb[i], state->sfb_cb[partner],
+                  state->side.ms_mask_present[c]);
     aacd::MidSide(state, ics, state->side.group_end[c], state->side.ms_used[c],
                   state->spectrum_ref[partner], state->spectrum_ref[i]);
   }

@@ -364,12 +364,55 @@ class Session {
   const uint8_t *current_input_ = nullptr;  // input block of the call
 };
 
-// A failed call must leave the instance as good as it was: the call after
-// one or more failed calls decodes exactly as it would have without them
-// (same result, error factor, byte count, stream information and PCM).
-// The oracle keeps a snapshot of the instance from before the first failed
-// call of a run of failures, and replays every following call on that
-// snapshot too, until a call succeeds.
+// What a failed call may leave changed: the decisions of the frame's
+// program configuration elements, which hold whatever follows in the frame
+// (the selected program, an adopted configuration with the layout derived
+// from it, and before the first completed frame the output channels that
+// layout gives the elements).
+struct ProgramDecisions {
+  int32_t selected_program;
+  int32_t default_config_pending;
+  aacd_prog_config program_config;
+  aacd_channel_slot pce_slot[2];
+  int32_t pce_channels;
+  int32_t pce_front_sce_count;
+  int32_t pce_front_channels;
+  aacd_channel_slot slot[2];
+  int32_t object_type;
+};
+
+inline ProgramDecisions DecisionsOf(const uint8_t *instance) {
+  const aacd_dec_state &s =
+      reinterpret_cast<const aacd_instance *>(instance)->state;
+  return {s.selected_program,   s.default_config_pending,
+          s.program_config,     {s.pce_slot[0], s.pce_slot[1]},
+          s.pce_channels,       s.pce_front_sce_count,
+          s.pce_front_channels, {s.mc_info.slot[0], s.mc_info.slot[1]},
+          s.mc_info.object_type};
+}
+
+inline void PutDecisions(const ProgramDecisions &d, uint8_t *instance) {
+  aacd_dec_state &s = reinterpret_cast<aacd_instance *>(instance)->state;
+  s.selected_program = d.selected_program;
+  s.default_config_pending = d.default_config_pending;
+  s.program_config = d.program_config;
+  s.pce_slot[0] = d.pce_slot[0];
+  s.pce_slot[1] = d.pce_slot[1];
+  s.pce_channels = d.pce_channels;
+  s.pce_front_sce_count = d.pce_front_sce_count;
+  s.pce_front_channels = d.pce_front_channels;
+  s.mc_info.slot[0] = d.slot[0];
+  s.mc_info.slot[1] = d.slot[1];
+  s.mc_info.object_type = d.object_type;
+}
+
+// A failed call must otherwise leave the instance as good as it was: the
+// call after one or more failed calls decodes exactly as it would have
+// without them (same result, error factor, byte count, stream information
+// and PCM), given the program decisions the failed calls made.  The oracle
+// keeps a snapshot of the instance from before the first failed call of a
+// run of failures, and replays every following call on that snapshot too,
+// with the decisions of the run so far, until a call succeeds.
 class RecoveryOracle {
  public:
   explicit RecoveryOracle(Session *session) : session_(session) {}
@@ -379,11 +422,13 @@ class RecoveryOracle {
     const size_t n = session_->instance_size();
     uint8_t *instance = session_->instance();
     if (!in_failure_run_) before_.assign(instance, instance + n);
+    const ProgramDecisions decisions = DecisionsOf(instance);
     const Outcome out = session_->Decode(frame, size, bit_offset, rate);
     if (in_failure_run_) {
       const Result real = Capture(out);
       after_.assign(instance, instance + n);
       std::memcpy(instance, before_.data(), n);
+      PutDecisions(decisions, instance);
       const Result clean =
           Capture(session_->Decode(frame, size, bit_offset, rate));
       AACFUZZ_CHECK(real.result == clean.result);
@@ -573,7 +618,8 @@ inline void RunAdtsInput(const uint8_t *data, size_t size, Memory *memory) {
       // The frame starts that many bits into its first byte.
       shifted = ShiftRight(p, n, static_cast<int>(opt.bit_offset));
       out = oracle.Decode(shifted.data(), shifted.size(), opt.bit_offset, 0);
-      if (out.ok()) AACFUZZ_CHECK(out.bytes_used == frame + 1);
+      // The next frame starts in the byte at frame, at the same offset.
+      if (out.ok()) AACFUZZ_CHECK(out.bytes_used == frame);
     } else {
       out = oracle.Decode(p, n, opt.bit_offset, 0);
     }

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# Stream conformance tests read their FLAC reference PCM with libsndfile.
+# Stream conformance tests (real and hand-made streams) read their FLAC
+# reference PCM with libsndfile.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(test_streams PRIVATE PkgConfig::SNDFILE)
+target_link_libraries(test_crafted_streams PRIVATE PkgConfig::SNDFILE)
 # --- cli: the ADTS framer and aacdec end to end ---
 target_sources(test_adts_framer PRIVATE ${PROJECT_SOURCE_DIR}/tools/adts_framer.cpp)
 target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)
@@ -51,3 +53,20 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 # --- end arm ---
+# --- containers: aacdec on MP4, fragmented MP4 and MPEG-TS made at test time
+# with ffmpeg and GStreamer, compared with ffmpeg's decode ---
+if(TARGET aacdec)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  if(AACDEC_EMULATED)
+    set(AACDEC_CONTAINER_TEST_PROGRAM ${AACDEC_EMULATED})
+  else()
+    set(AACDEC_CONTAINER_TEST_PROGRAM $<TARGET_FILE:aacdec>)
+  endif()
+  # The host's interpreter by its path: a cross build's emulator is put in
+  # front of executable targets, and the script runs on the host (it starts
+  # aacdec through the emulator itself).
+  add_test(NAME aacdec_containers COMMAND ${Python3_EXECUTABLE}
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/test_containers.py
+    ${AACDEC_CONTAINER_TEST_PROGRAM})
+endif()
+# --- end containers ---

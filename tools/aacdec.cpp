@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// aacdec: decodes an AAC-LC stream in ADTS frames into WAV, FLAC, AIFF or
-// raw PCM with libaaclc.
+// aacdec: decodes AAC-LC from ADTS, MP4/M4A/MOV or MPEG-TS input into WAV,
+// FLAC, AIFF or raw PCM with libaaclc.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +16,14 @@
 #include "aacdec_options.h"
 #include "aaclc.h"
 #include "adts_framer.h"
+#include "batch.h"
+#include "byte_input.h"
 #include "frame_decoder.h"
-#include "input_tags.h"
 #include "output_file.h"
 #include "pcm_writer.h"
 #include "progress.h"
 #include "stop_signals.h"
+#include "unit_source.h"
 
 #ifndef AACDEC_VERSION
 #define AACDEC_VERSION "unknown"
@@ -46,13 +48,23 @@ std::string OutputName(const std::string& path) {
 }
 
 // Messages on standard error, each on a line of its own: the progress
-// display is cleared first.
+// display is cleared first.  In a batch (`line` given) nothing is printed:
+// the first error, else the summary, becomes the file's one line.
 class Reporter {
  public:
-  Reporter(std::string input, bool quiet, Progress* progress)
-      : input_(std::move(input)), quiet_(quiet), progress_(progress) {}
+  Reporter(std::string input, bool quiet, Progress* progress, std::string* line)
+      : input_(std::move(input)),
+        quiet_(quiet || line != nullptr),
+        progress_(progress),
+        line_(line) {}
 
   void Error(const std::string& subject, const std::string& reason) const {
+    if (line_ != nullptr) {
+      if (line_->empty()) {
+        *line_ = subject == input_ ? reason : subject + ": " + reason;
+      }
+      return;
+    }
     progress_->Clear();
     std::fprintf(stderr, "aacdec: %s: %s\n", subject.c_str(), reason.c_str());
   }
@@ -60,12 +72,21 @@ class Reporter {
   void Warn(const std::string& reason) const {
     if (!quiet_) Error(reason);
   }
+  void Summary(const std::string& line) const {
+    if (line_ != nullptr) {
+      if (line_->empty()) *line_ = line;
+      return;
+    }
+    Warn(line);
+  }
   bool quiet() const { return quiet_; }
+  bool batch() const { return line_ != nullptr; }
 
  private:
   std::string input_;
   bool quiet_;
   Progress* progress_;
+  std::string* line_;
 };
 
 // Data stream element payloads, one file per element_instance_tag.
@@ -103,22 +124,7 @@ class DataStreamSaver {
   }
 
  private:
-  // Creates the directory and its missing parents, as mkdir -p does.
-  bool MakeDir(std::string* error) {
-    for (size_t end = dir_.find('/', 1);; end = dir_.find('/', end + 1)) {
-      const std::string part = dir_.substr(0, end);
-      struct stat st;
-      if (mkdir(part.c_str(), 0777) != 0 &&
-          (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
-           !S_ISDIR(st.st_mode))) {
-        if (errno == EEXIST) errno = ENOTDIR;
-        *error =
-            std::string("cannot create directory: ") + std::strerror(errno);
-        return false;
-      }
-      if (end == std::string::npos) return true;
-    }
-  }
+  bool MakeDir(std::string* error) { return MakeDirectories(dir_, error); }
 
   std::string dir_;
   std::map<int, std::unique_ptr<OutputFile>> files_;
@@ -145,9 +151,11 @@ struct Counts {
 
 class Decoding {
  public:
-  explicit Decoding(const Options& options)
+  // `batch_line`, in a batch: receives the file's one line of messages.
+  Decoding(const Options& options, std::string* batch_line)
       : options_(options),
-        reporter_(DisplayName(options.input), options.quiet, &progress_),
+        reporter_(DisplayName(options.input), options.quiet, &progress_,
+                  batch_line),
         dse_(options.dse_dir) {}
 
   int Run();
@@ -155,18 +163,17 @@ class Decoding {
  private:
   bool OpenInput();
   bool OpenOutput(const aacd_stream_info& info);
-  bool WriteFrame(const void* const planar[2]);
-  bool WriteSilence(uint64_t frames);
-  bool HandleDecoded(const AdtsFrame& frame, const DecodedFrame& decoded);
-  bool HandleFailure(const AdtsFrame& frame, const std::string& reason);
+  bool EmitFrame(const void* const planar[2]);
+  bool EmitSilence(uint64_t frames);
+  bool HandleDecoded(const AccessUnit& unit, const DecodedFrame& decoded);
+  bool HandleFailure(const AccessUnit& unit, const std::string& reason);
   bool SaveDataStreams(const DecodedFrame& decoded);
-  int Finish(AdtsFramer* framer);
-  // Position of a frame in the input file, tags before the audio included.
-  uint64_t FileOffset(const AdtsFrame& frame) const {
-    return untagged_->leading_bytes() + frame.offset;
-  }
+  int Finish();
+  std::string NothingFound() const;
+  bool InitDecoder();
+  bool DecodeUnit(const AccessUnit& unit, uint32_t* rate_in_force);
   void PrintInfo() const;
-  void PrintSummary(const AdtsFramer& framer) const;
+  void PrintSummary() const;
 
   const Options& options_;
   Progress progress_;
@@ -175,12 +182,19 @@ class Decoding {
   FrameDecoder decoder_;
   int input_fd_ = -1;
   uint64_t input_size_ = 0;
+  std::unique_ptr<ByteInput> byte_input_;
+  std::unique_ptr<UnitSource> source_;
+  StreamSetup setup_;
+  // Samples of the decoded timeline so far, and those kept in the output
+  // (after the gapless trims).
+  uint64_t timeline_ = 0;
+  uint64_t samples_kept_ = 0;
+  std::string input_ended_early_;  // why the container ended early
   std::unique_ptr<PcmWriter> writer_;
   OutputTarget target_;
   std::vector<int32_t> interleaved_;
   StreamSummary summary_;
   Counts counts_;
-  const UntaggedSource* untagged_ = nullptr;
 };
 
 bool Decoding::OpenInput() {
@@ -234,26 +248,43 @@ void Interleave(const void* const planar[2], int channels, Sample* out) {
   }
 }
 
-bool Decoding::WriteFrame(const void* const planar[2]) {
+// Appends one frame to the timeline and writes the part of it that the
+// gapless trims keep (all of it without trims).
+bool Decoding::EmitFrame(const void* const planar[2]) {
+  const GaplessTrim& trim = setup_.trim;
+  const uint64_t begin = timeline_;
+  const uint64_t end = begin + kSamplesPerFrame;
+  timeline_ = end;
+  const uint64_t from = std::max(begin, trim.skip);
+  uint64_t to = end;
+  if (trim.has_length && trim.skip + trim.length < to) {
+    to = trim.skip + trim.length;
+  }
+  if (from >= to) return true;
+  samples_kept_ += to - from;
+  if (options_.info) return true;
   void* out = interleaved_.data();
+  const size_t first = static_cast<size_t>(from - begin);
+  const size_t width = static_cast<size_t>(target_.bits / 8 * target_.channels);
   if (target_.bits == 16) {
     Interleave(planar, target_.channels, static_cast<int16_t*>(out));
   } else {
     Interleave(planar, target_.channels, static_cast<int32_t*>(out));
   }
   std::string error;
-  if (!writer_->Write(out, kSamplesPerFrame, &error)) {
+  if (!writer_->Write(static_cast<const uint8_t*>(out) + first * width,
+                      static_cast<size_t>(to - from), &error)) {
     reporter_.Error(OutputName(target_.path), error);
     return false;
   }
   return true;
 }
 
-bool Decoding::WriteSilence(uint64_t frames) {
+bool Decoding::EmitSilence(uint64_t frames) {
   const std::vector<int32_t> silence(kSamplesPerFrame, 0);
   const void* const planar[2] = {silence.data(), silence.data()};
   for (uint64_t i = 0; i < frames; ++i) {
-    if (!WriteFrame(planar)) return false;
+    if (!EmitFrame(planar)) return false;
   }
   return true;
 }
@@ -279,14 +310,13 @@ bool Decoding::SaveDataStreams(const DecodedFrame& decoded) {
   return true;
 }
 
-bool Decoding::HandleDecoded(const AdtsFrame& frame,
+bool Decoding::HandleDecoded(const AccessUnit& unit,
                              const DecodedFrame& decoded) {
   if (counts_.decoded == 0) {
-    summary_.first_header = frame.header;
+    summary_.first_header = unit.header;
     if (counts_.failed_before_output > 0) {
       reporter_.Warn(std::to_string(counts_.failed_before_output) +
-                     " frame(s) before byte " +
-                     std::to_string(FileOffset(frame)) +
+                     " frame(s) before byte " + std::to_string(unit.offset) +
                      " could not be decoded: " + counts_.first_failure);
       counts_.messages = 1;
     }
@@ -298,38 +328,36 @@ bool Decoding::HandleDecoded(const AdtsFrame& frame,
   if (decoded.result == AACD_WARNING && decoded.error_factor == AACD_WARN_CRC) {
     ++summary_.crc_mismatches;
     if (counts_.messages++ < kMaxFrameMessages) {
-      reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) +
+      reporter_.Warn(source_->Where(unit) +
                      ": CRC mismatch, the frame may be damaged");
     }
   }
   if (!SaveDataStreams(decoded)) return false;
-  if (options_.info) return true;
   if (counts_.decoded == 1 && options_.conceal &&
-      !WriteSilence(counts_.failed_before_output)) {
+      !EmitSilence(counts_.failed_before_output)) {
     return false;
   }
   const void* const planar[2] = {decoder_.pcm(0), decoder_.pcm(1)};
-  return WriteFrame(planar);
+  return EmitFrame(planar);
 }
 
-bool Decoding::HandleFailure(const AdtsFrame& frame,
+bool Decoding::HandleFailure(const AccessUnit& unit,
                              const std::string& reason) {
   ++counts_.failed;
   if (counts_.decoded == 0) {
     if (counts_.failed_before_output++ == 0) {
       counts_.first_failure = reason;
-      counts_.first_failure_offset = FileOffset(frame);
+      counts_.first_failure_offset = unit.offset;
     }
     return true;
   }
   if (counts_.messages < kMaxFrameMessages) {
-    reporter_.Warn("frame at byte " + std::to_string(FileOffset(frame)) + ": " +
-                   reason);
+    reporter_.Warn(source_->Where(unit) + ": " + reason);
   } else if (counts_.messages == kMaxFrameMessages) {
     reporter_.Warn("further frame errors are not shown");
   }
   ++counts_.messages;
-  if (options_.conceal && !options_.info) return WriteSilence(1);
+  if (options_.conceal) return EmitSilence(1);
   return true;
 }
 
@@ -337,8 +365,16 @@ void Decoding::PrintInfo() const {
   const aacd_stream_info& info = summary_.info;
   const AdtsHeader& header = summary_.first_header;
   std::printf("Input:              %s\n", DisplayName(options_.input).c_str());
-  std::printf("Format:             ADTS, %s %s\n",
-              header.id ? "MPEG-2" : "MPEG-4", ProfileName(header.profile));
+  std::printf("Container:          %s\n", setup_.container.c_str());
+  for (const std::string& line : setup_.info_lines) {
+    std::printf("%s\n", line.c_str());
+  }
+  if (setup_.raw) {
+    std::printf("Format:             raw data blocks, MPEG-4 AAC LC\n");
+  } else {
+    std::printf("Format:             ADTS, %s %s\n",
+                header.id ? "MPEG-2" : "MPEG-4", ProfileName(header.profile));
+  }
   std::printf("Sampling rate:      %u Hz\n", info.sampling_rate);
   if (info.channels == 1) {
     std::printf("Channels:           1 (mono)\n");
@@ -348,7 +384,7 @@ void Decoding::PrintInfo() const {
   } else {
     std::printf("Channels:           2 (stereo)\n");
   }
-  std::printf("Channel config:     %u\n", info.channel_configuration);
+  std::printf("Channel config:     %d\n", header.channel_configuration);
   std::printf("CRC:                %s",
               info.crc_present ? "present" : "absent");
   if (summary_.crc_mismatches > 0) {
@@ -373,26 +409,28 @@ void Decoding::PrintInfo() const {
     std::printf("Data stream:        tag %d, %llu bytes\n", entry.first,
                 static_cast<unsigned long long>(entry.second));
   }
-  std::string tags;
-  for (const InputTag& tag : untagged_->tags()) {
-    tags += (tags.empty() ? "" : ", ") + DescribeTag(tag);
+  if (const std::vector<InputTag>* found = source_->tags()) {
+    std::string tags;
+    for (const InputTag& tag : *found) {
+      tags += (tags.empty() ? "" : ", ") + DescribeTag(tag);
+    }
+    std::printf("Tags:               %s\n",
+                tags.empty() ? "none" : tags.c_str());
   }
-  std::printf("Tags:               %s\n", tags.empty() ? "none" : tags.c_str());
   std::printf("Frames:             %llu decoded, %llu failed\n",
               static_cast<unsigned long long>(counts_.decoded),
               static_cast<unsigned long long>(counts_.failed));
-  const double seconds =
-      info.sampling_rate == 0
-          ? 0.0
-          : static_cast<double>(counts_.decoded * kSamplesPerFrame) /
-                static_cast<double>(info.sampling_rate);
+  const double seconds = info.sampling_rate == 0
+                             ? 0.0
+                             : static_cast<double>(samples_kept_) /
+                                   static_cast<double>(info.sampling_rate);
   std::printf("Duration:           %.3f s\n", seconds);
 }
 
-void Decoding::PrintSummary(const AdtsFramer& framer) const {
-  if (reporter_.quiet() ||
+void Decoding::PrintSummary() const {
+  if ((reporter_.quiet() && !reporter_.batch()) ||
       (counts_.failed == 0 && summary_.crc_mismatches == 0 &&
-       framer.bytes_skipped() == 0)) {
+       source_->bytes_skipped() == 0 && input_ended_early_.empty())) {
     return;
   }
   std::string line = std::to_string(counts_.decoded) + " frames decoded, " +
@@ -401,19 +439,22 @@ void Decoding::PrintSummary(const AdtsFramer& framer) const {
     line +=
         ", " + std::to_string(summary_.crc_mismatches) + " with CRC mismatch";
   }
-  line += ", " + std::to_string(framer.bytes_skipped()) + " bytes skipped";
+  line += ", " + std::to_string(source_->bytes_skipped()) + " bytes skipped";
+  const std::string losses = source_->LossSummary();
+  if (!losses.empty()) line += ", " + losses;
   if (options_.conceal && counts_.failed > 0 && !options_.info) {
     line += " (lost frames replaced by silence)";
   }
-  reporter_.Warn(line);
+  if (!input_ended_early_.empty()) line += "; " + input_ended_early_;
+  reporter_.Summary(line);
 }
 
-int Decoding::Finish(AdtsFramer* framer) {
+int Decoding::Finish() {
   if (counts_.decoded == 0) {
-    if (counts_.frames_found == 0) {
-      reporter_.Error(framer->bytes_read() + untagged_->leading_bytes() == 0
-                          ? "empty input"
-                          : "not an ADTS stream (no AAC frame header found)");
+    if (!input_ended_early_.empty()) {
+      reporter_.Error(input_ended_early_);
+    } else if (counts_.frames_found == 0) {
+      reporter_.Error(NothingFound());
     } else {
       reporter_.Error(counts_.first_failure);
     }
@@ -433,9 +474,77 @@ int Decoding::Finish(AdtsFramer* framer) {
     return kExitFatal;
   }
   if (options_.info) PrintInfo();
-  PrintSummary(*framer);
-  return counts_.failed > 0 || summary_.crc_mismatches > 0 ? kExitFramesLost
-                                                           : kExitOk;
+  PrintSummary();
+  return counts_.failed > 0 || summary_.crc_mismatches > 0 ||
+                 !input_ended_early_.empty()
+             ? kExitFramesLost
+             : kExitOk;
+}
+
+// What the input lacks when no unit was found at all.
+std::string Decoding::NothingFound() const {
+  switch (setup_.kind) {
+    case InputKind::kMpegTs:
+    case InputKind::kM2ts:
+      return "no ADTS frame in the transport stream's AAC stream";
+    case InputKind::kMp4:
+      return "the AAC track has no samples";
+    case InputKind::kAdts:
+      return "not an ADTS stream (no AAC frame header found)";
+    default:
+      return "not an ADTS, MP4 or MPEG-TS stream (no AAC frame header "
+             "found)";
+  }
+}
+
+bool Decoding::InitDecoder() {
+  DecoderSettings settings;
+  settings.pcm_32bit = options_.bits == 32;
+  settings.drc = options_.drc;
+  settings.drc_target = options_.drc_target;
+  settings.drc_cut = options_.drc_cut;
+  settings.drc_boost = options_.drc_boost;
+  settings.collect_data_streams = options_.info || !options_.dse_dir.empty();
+  settings.raw_input = setup_.raw;
+  settings.raw_param.sampling_rate = setup_.sampling_rate;
+  if (setup_.has_program_config) {
+    const ProgramConfig& pce = setup_.program_config;
+    settings.raw_param.use_ext_config = 1;
+    settings.raw_param.front = pce.front;
+    settings.raw_param.side = pce.side;
+    settings.raw_param.back = pce.back;
+    settings.raw_param.lfe = pce.lfe;
+  }
+  std::string error;
+  if (!decoder_.Init(settings, &error)) {
+    reporter_.Error(error);
+    return false;
+  }
+  return true;
+}
+
+// Decodes one unit; false when the run must stop.
+bool Decoding::DecodeUnit(const AccessUnit& unit, uint32_t* rate_in_force) {
+  ++counts_.frames_found;
+  if (unit.truncated) {
+    source_->Reject();
+    return HandleFailure(unit, "frame cut short by the end of the input (" +
+                                   std::to_string(unit.size) + " of " +
+                                   std::to_string(unit.header.frame_length) +
+                                   " bytes)");
+  }
+  if (!unit.damage.empty()) {
+    source_->Reject();
+    return HandleFailure(unit, unit.damage);
+  }
+  const DecodedFrame decoded = decoder_.Decode(unit.data, unit.size);
+  if (decoded.ok()) {
+    *rate_in_force = decoded.info.sampling_rate;
+    return HandleDecoded(unit, decoded);
+  }
+  source_->Reject();
+  return HandleFailure(
+      unit, DescribeFailure(decoded.error_factor, unit.header, *rate_in_force));
 }
 
 int Decoding::Run() {
@@ -446,70 +555,35 @@ int Decoding::Run() {
                     "would overwrite the input: name another output with -o");
     return kExitFatal;
   }
-  DecoderSettings settings;
-  settings.pcm_32bit = options_.bits == 32;
-  settings.drc = options_.drc;
-  settings.drc_target = options_.drc_target;
-  settings.drc_cut = options_.drc_cut;
-  settings.drc_boost = options_.drc_boost;
-  settings.collect_data_streams = options_.info || !options_.dse_dir.empty();
+  byte_input_ = std::make_unique<ByteInput>(input_fd_, &StopSignal);
   std::string error;
-  if (!decoder_.Init(settings, &error)) {
-    reporter_.Error(error);
-    return kExitFatal;
+  source_ =
+      OpenUnitSource(byte_input_.get(), !options_.no_gapless, &setup_, &error);
+  if (!source_) {
+    reporter_.Error(StopSignal() ? "interrupted" : error);
+    return StopSignal() ? 128 + StopSignal() : kExitFatal;
   }
-  const int fd = input_fd_;
-  int read_errno = 0;
-  UntaggedSource untagged([fd, &read_errno](uint8_t* buffer, size_t capacity) {
-    for (;;) {
-      const ssize_t got = read(fd, buffer, capacity);
-      if (got >= 0) return static_cast<long>(got);
-      if (errno != EINTR || StopSignal()) {
-        read_errno = errno;
-        return -1L;
-      }
-    }
-  });
-  untagged_ = &untagged;
-  AdtsFramer framer([&untagged](uint8_t* buffer, size_t capacity) {
-    return untagged.Read(buffer, capacity);
-  });
-  progress_.Start(!options_.quiet && isatty(2), input_size_);
+  if (!setup_.note.empty()) reporter_.Warn(setup_.note);
+  if (!InitDecoder()) return kExitFatal;
+  progress_.Start(!reporter_.quiet() && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
   for (;;) {
     if (StopSignal()) break;
-    AdtsFrame frame;
-    const AdtsFramer::Status status = framer.Next(&frame);
-    if (status == AdtsFramer::Status::kEnd) break;
-    if (status == AdtsFramer::Status::kReadError) {
+    AccessUnit unit;
+    const UnitSource::Status status = source_->Next(&unit, &error);
+    if (status == UnitSource::Status::kEnd) break;
+    if (status == UnitSource::Status::kError) {
       if (StopSignal()) break;
-      reporter_.Error(std::string("cannot read: ") + std::strerror(read_errno));
-      return kExitFatal;
-    }
-    ++counts_.frames_found;
-    bool ok = true;
-    if (frame.truncated) {
-      framer.Reject();
-      ok = HandleFailure(frame, "frame cut short by the end of the input (" +
-                                    std::to_string(frame.size) + " of " +
-                                    std::to_string(frame.header.frame_length) +
-                                    " bytes)");
-    } else {
-      const DecodedFrame decoded = decoder_.Decode(frame.data, frame.size);
-      if (decoded.ok()) {
-        rate_in_force = decoded.info.sampling_rate;
-        ok = HandleDecoded(frame, decoded);
-      } else {
-        framer.Reject();
-        ok = HandleFailure(frame, DescribeFailure(decoded.error_factor,
-                                                  frame.header, rate_in_force));
+      if (!byte_input_->failed()) {
+        input_ended_early_ = error;
+        break;
       }
-    }
-    if (!ok) {
+      reporter_.Error(error);
       return kExitFatal;
     }
+    if (!DecodeUnit(unit, &rate_in_force)) return kExitFatal;
     if (rate_in_force > 0) {
-      progress_.Update(untagged.leading_bytes() + framer.bytes_read(),
+      progress_.Update(source_->bytes_read(),
                        static_cast<double>(counts_.decoded * kSamplesPerFrame) /
                            rate_in_force);
     }
@@ -519,7 +593,7 @@ int Decoding::Run() {
     reporter_.Error("interrupted");
     return 128 + StopSignal();
   }
-  return Finish(&framer);
+  return Finish();
 }
 
 void PrintVersion() {
@@ -544,6 +618,12 @@ int Main(int argc, char** argv) {
     PrintVersion();
     return kExitOk;
   }
+  if (options.inputs.size() > 1) {
+    InstallStopSignals();
+    return RunBatch(options, [](const Options& one, std::string* line) {
+      return Decoding(one, line).Run();
+    });
+  }
   if (options.output == "-" && isatty(1)) {
     std::fprintf(stderr,
                  "aacdec: refusing to write audio to a terminal: redirect "
@@ -557,7 +637,7 @@ int Main(int argc, char** argv) {
     return kExitFatal;
   }
   InstallStopSignals();
-  Decoding decoding(options);
+  Decoding decoding(options, nullptr);
   return decoding.Run();
 }
 

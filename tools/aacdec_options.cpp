@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "aacdec_options.h"
 
+#include <getopt.h>
 #include <strings.h>
 
 #include <cctype>
@@ -93,49 +94,64 @@ bool ParseFactor(const std::string& text, uint32_t* fraction) {
   return true;
 }
 
-enum class Arg {
-  kNone,
-  kOutput,
-  kFormat,
-  kBits,
+// Values of getopt_long for the options without a short form.
+enum LongOnly {
+  kDrc = 256,
   kDrcTarget,
   kDrcCut,
   kDrcBoost,
-  kDse
+  kDse,
+  kConceal,
+  kNoGapless,
 };
 
-struct OptionEntry {
-  const char* long_name;
-  char short_name;
-  Arg argument;  // kNone: a flag
-  bool Options::*flag;
+constexpr char kShortOptions[] = ":o:f:b:id:j:qhV";
+
+constexpr struct option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, 'f'},
+    {"bits", required_argument, nullptr, 'b'},
+    {"info", no_argument, nullptr, 'i'},
+    {"output-dir", required_argument, nullptr, 'd'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"drc", no_argument, nullptr, kDrc},
+    {"drc-target", required_argument, nullptr, kDrcTarget},
+    {"drc-cut", required_argument, nullptr, kDrcCut},
+    {"drc-boost", required_argument, nullptr, kDrcBoost},
+    {"dse", required_argument, nullptr, kDse},
+    {"conceal", no_argument, nullptr, kConceal},
+    {"no-gapless", no_argument, nullptr, kNoGapless},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr OptionEntry kOptionTable[] = {
-    {"--output", 'o', Arg::kOutput, nullptr},
-    {"--format", 'f', Arg::kFormat, nullptr},
-    {"--bits", 'b', Arg::kBits, nullptr},
-    {"--info", 'i', Arg::kNone, &Options::info},
-    {"--drc", '\0', Arg::kNone, &Options::drc},
-    {"--drc-target", '\0', Arg::kDrcTarget, nullptr},
-    {"--drc-cut", '\0', Arg::kDrcCut, nullptr},
-    {"--drc-boost", '\0', Arg::kDrcBoost, nullptr},
-    {"--dse", '\0', Arg::kDse, nullptr},
-    {"--conceal", '\0', Arg::kNone, &Options::conceal},
-    {"--quiet", 'q', Arg::kNone, &Options::quiet},
-    {"--help", 'h', Arg::kNone, &Options::help},
-    {"--version", 'V', Arg::kNone, &Options::version},
-};
+// The option as the user wrote it, without any "=value".
+std::string WrittenName(const char* arg, int short_name) {
+  std::string text = arg != nullptr ? arg : "";
+  if (text.compare(0, 2, "--") == 0) return text.substr(0, text.find('='));
+  return std::string("-") + static_cast<char>(short_name);
+}
 
-const OptionEntry* FindOption(const std::string& name) {
-  for (const OptionEntry& entry : kOptionTable) {
-    if (name == entry.long_name ||
-        (entry.short_name != '\0' && name.size() == 2 && name[0] == '-' &&
-         name[1] == entry.short_name)) {
-      return &entry;
+// The long name of an option that getopt_long matched, for messages.
+std::string LongName(int value) {
+  for (const struct option& entry : kLongOptions) {
+    if (entry.name != nullptr && entry.val == value) {
+      return std::string("--") + entry.name;
     }
   }
-  return nullptr;
+  return "?";
+}
+
+bool ParseJobs(const std::string& text, int* jobs) {
+  double value = 0.0;
+  if (!ParseNumber(text, &value) || value < 1 || value > kMaxJobs ||
+      value != static_cast<int>(value)) {
+    return false;
+  }
+  *jobs = static_cast<int>(value);
+  return true;
 }
 
 struct Parser {
@@ -148,30 +164,42 @@ struct Parser {
     return false;
   }
 
-  bool Apply(const OptionEntry& entry, const std::string& value) {
-    const std::string name = entry.long_name;
-    switch (entry.argument) {
-      case Arg::kNone:
-        options->*entry.flag = true;
-        return true;
-      case Arg::kOutput:
+  bool Apply(int option, const std::string& value) {
+    switch (option) {
+      case 'o':
         if (value.empty()) return Fail("empty output name");
         options->output = value;
         return true;
-      case Arg::kFormat:
+      case 'f':
         format_given = true;
         if (!FormatFromName(value, &options->format)) {
           return Fail("unknown format '" + value +
                       "' (choose wav, flac, aiff or raw)");
         }
         return true;
-      case Arg::kBits:
+      case 'b':
         if (value != "16" && value != "32") {
           return Fail("--bits takes 16 or 32, not '" + value + "'");
         }
         options->bits = value == "16" ? 16 : 32;
         return true;
-      case Arg::kDrcTarget:
+      case 'i':
+        options->info = true;
+        return true;
+      case 'd':
+        if (value.empty()) return Fail("empty output directory name");
+        options->output_dir = value;
+        return true;
+      case 'j':
+        if (!ParseJobs(value, &options->jobs)) {
+          return Fail("--jobs takes a number of files from 1 to " +
+                      std::to_string(kMaxJobs) + ", not '" + value + "'");
+        }
+        return true;
+      case kDrc:
+        options->drc = true;
+        return true;
+      case kDrcTarget:
         options->drc = true;
         if (!ParseLevel(value, &options->drc_target)) {
           return Fail(
@@ -180,40 +208,76 @@ struct Parser {
               value + "'");
         }
         return true;
-      case Arg::kDrcCut:
-      case Arg::kDrcBoost:
+      case kDrcCut:
+      case kDrcBoost:
         options->drc = true;
-        if (!ParseFactor(value, entry.argument == Arg::kDrcCut
-                                    ? &options->drc_cut
-                                    : &options->drc_boost)) {
-          return Fail(name + " takes a factor from 0 to 1, not '" + value +
-                      "'");
+        if (!ParseFactor(value, option == kDrcCut ? &options->drc_cut
+                                                  : &options->drc_boost)) {
+          return Fail(LongName(option) + " takes a factor from 0 to 1, not '" +
+                      value + "'");
         }
         return true;
-      case Arg::kDse:
+      case kDse:
         if (value.empty()) return Fail("empty --dse directory");
         options->dse_dir = value;
         return true;
+      case kConceal:
+        options->conceal = true;
+        return true;
+      case kNoGapless:
+        options->no_gapless = true;
+        return true;
+      case 'q':
+        options->quiet = true;
+        return true;
+      case 'h':
+        options->help = true;
+        return true;
+      case 'V':
+        options->version = true;
+        return true;
+      default:
+        return Fail("internal error in the option table");
     }
-    return Fail("internal error in the option table");
   }
 
   bool Finish() {
     if (options->help || options->version) return true;
-    if (options->input.empty()) return Fail("no input file given");
+    std::vector<std::string>& inputs = options->inputs;
+    if (inputs.empty()) return Fail("no input file given");
     if (options->info && !options->output.empty()) {
       return Fail("--info writes no output: drop -o");
+    }
+    if (options->info && !options->output_dir.empty()) {
+      return Fail("--info writes no output: drop -d");
+    }
+    if (!options->output.empty() && !options->output_dir.empty()) {
+      return Fail("-o names the output file, -d its directory: give one");
     }
     if (!format_given && !options->output.empty()) {
       FormatFromPath(options->output, &options->format);
     }
+    if (inputs.size() > 1) {
+      if (!options->output.empty()) {
+        return Fail("-o names one output, but " +
+                    std::to_string(inputs.size()) +
+                    " inputs are given: use -d DIR for several");
+      }
+      for (const std::string& input : inputs) {
+        if (input == "-") {
+          return Fail("standard input cannot be one of several inputs");
+        }
+      }
+      return true;
+    }
+    options->input = inputs[0];
     if (options->output.empty() && !options->info) {
       if (options->input == "-") {
         return Fail(
             "decoding standard input needs -o FILE (or -o - for "
             "standard output)");
       }
-      options->output = DefaultOutputPath(options->input, options->format);
+      options->output = OutputPathFor(options->input, *options);
     }
     if (options->output != "-" && options->output == options->input) {
       return Fail("the output would overwrite the input '" + options->input +
@@ -227,46 +291,57 @@ struct Parser {
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options,
                   std::string* error) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back("aacdec");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
   Parser parser{options, error};
-  bool options_done = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (!options->input.empty()) {
-        return parser.Fail("more than one input given ('" + options->input +
-                           "' and '" + arg + "')");
-      }
-      options->input = arg;
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    std::string name = arg;
-    std::string value;
-    bool has_inline_value = false;
-    const size_t equals = arg.find('=');
-    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      has_inline_value = true;
-    }
-    const OptionEntry* entry = FindOption(name);
-    if (entry == nullptr) return parser.Fail("unknown option '" + name + "'");
-    if (entry->argument == Arg::kNone) {
-      if (has_inline_value) {
+  optind = 0;  // glibc: a full reset, so that the parser can run again
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    const int option =
+        getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
+    if (option == -1) break;
+    const char* written = argv[static_cast<size_t>(optind - 1)];
+    if (option == '?') {
+      // An unknown option, or a value given to a flag (--info=x).
+      const std::string name = WrittenName(written, optopt);
+      if (optopt != 0 && name == LongName(optopt)) {
         return parser.Fail(name + " takes no value");
       }
-    } else if (!has_inline_value) {
-      if (i + 1 >= args.size()) {
-        return parser.Fail(name + " needs a value");
+      if (optopt != 0 && optopt < 256) {
+        return parser.Fail("unknown option '-" +
+                           std::string(1, static_cast<char>(optopt)) + "'");
       }
-      value = args[++i];
+      return parser.Fail("unknown option '" + name + "'");
     }
-    if (!parser.Apply(*entry, value)) return false;
+    if (option == ':') {
+      return parser.Fail(WrittenName(written, optopt) + " needs a value");
+    }
+    if (!parser.Apply(option, optarg != nullptr ? optarg : "")) return false;
+  }
+  for (int i = optind; i < argc; ++i) {
+    // getopt_long has moved the operands behind the options.
+    options->inputs.push_back(argv[static_cast<size_t>(i)]);
   }
   return parser.Finish();
+}
+
+std::string OutputPathFor(const std::string& input, const Options& options) {
+  std::string path = DefaultOutputPath(input, options.format);
+  if (options.output_dir.empty()) return path;
+  const size_t slash = path.find_last_of('/');
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir = options.output_dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/" + name;
 }
 
 std::string DefaultOutputPath(const std::string& input, OutputFormat format) {
@@ -290,16 +365,23 @@ const char* FormatName(OutputFormat format) {
 
 const char* UsageText() {
   return R"(Usage: aacdec INPUT [-o OUTPUT] [options]
-Decodes an AAC-LC stream in ADTS frames into PCM audio.
+       aacdec INPUT... [-d DIR] [-j N] [options]
+Decodes AAC-LC audio from ADTS, MP4/M4A/MOV (also fragmented) or MPEG-TS
+into PCM audio; the input's content, not its name, tells which it is.
 
-  INPUT                 ADTS file, or - for standard input
+  INPUT                 input file, or - for standard input
   -o, --output OUTPUT   output file, or - for standard output
                         (default: INPUT with the extension of the format)
+  -d, --output-dir DIR  write the outputs into DIR instead of beside the
+                        inputs
+  -j, --jobs N          decode N files at once (default: one per processor)
   -f, --format FORMAT   wav (default; RF64 beyond 4 GB), flac, aiff, or raw
                         (interleaved little-endian PCM); without --format
                         the extension of OUTPUT chooses
   -b, --bits 16|32      sample size (default 16; FLAC stores 32 as 24)
   -i, --info            print the stream's properties, write no file
+      --no-gapless      keep the encoder's priming and padding samples that
+                        an MP4 file's edit list or iTunSMPB tag trims
       --drc             apply the stream's dynamic range control
       --drc-target DB   target level, 0 to 31.75 dB below full scale
                         (default 27; implies --drc)
@@ -313,7 +395,7 @@ Decodes an AAC-LC stream in ADTS frames into PCM audio.
 
 Exit status: 0 all frames decoded; 1 output written but some frames were
 lost or damaged; 2 usage error, unreadable or undecodable input, or output
-that cannot be written.
+that cannot be written.  With several inputs, the worst of all.
 )";
 }
 

@@ -11,9 +11,18 @@ namespace aacdec {
 
 enum class OutputFormat { kWav, kFlac, kAiff, kRaw };
 
+// Most files decoded at once.
+constexpr int kMaxJobs = 256;
+
 struct Options {
-  std::string input;   // path, or "-" for standard input
-  std::string output;  // path, or "-" for standard output
+  std::vector<std::string> inputs;  // as given on the command line
+  // One decoding: its input (a path, or "-" for standard input) and output
+  // (a path, or "-" for standard output).  With one input they are set by
+  // ParseOptions, with several the batch sets them for each file.
+  std::string input;
+  std::string output;
+  std::string output_dir;  // -d: outputs go there instead of beside inputs
+  int jobs = 0;            // files decoded at once; 0: one per processor
   OutputFormat format = OutputFormat::kWav;
   int bits = 16;  // 16 or 32
   bool info = false;
@@ -23,6 +32,7 @@ struct Options {
   uint32_t drc_boost = 0x7FFFFF;  // 23-bit fraction of 1.0
   std::string dse_dir;            // empty: data stream elements are not saved
   bool conceal = false;
+  bool no_gapless = false;  // keep the priming and padding samples
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -36,6 +46,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
 // The output path used when -o is not given: the input path with its
 // extension replaced by the format's one.
 std::string DefaultOutputPath(const std::string& input, OutputFormat format);
+
+// The output of `input` without -o: beside the input, or in -d's directory.
+std::string OutputPathFor(const std::string& input, const Options& options);
 
 const char* FormatName(OutputFormat format);
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "audio_config.h"
+
 namespace aacdec {
 namespace {
 
@@ -10,11 +12,6 @@ constexpr uint32_t kPcmBytes = AACD_PCM_BUFFER_SIZE;
 
 std::unique_ptr<uint64_t[]> AllocateAligned(uint32_t bytes) {
   return std::unique_ptr<uint64_t[]>(new uint64_t[(bytes + 7) / 8]());
-}
-
-// Channels of an ADTS channel_configuration (7 is 7.1: eight channels).
-int ChannelsOfConfiguration(int configuration) {
-  return configuration == 7 ? 8 : configuration;
 }
 
 std::string HeaderFailure(const AdtsHeader& header) {
@@ -33,12 +30,7 @@ std::string HeaderFailure(const AdtsHeader& header) {
 
 std::string SyntaxFailure(const AdtsHeader& header) {
   const int configuration = header.channel_configuration;
-  if (configuration > 2) {
-    return "unsupported channel layout: channel configuration " +
-           std::to_string(configuration) + " has " +
-           std::to_string(ChannelsOfConfiguration(configuration)) +
-           " channels, at most two are decoded";
-  }
+  if (configuration > 2) return ChannelLayoutFailure(configuration);
   return "undecodable frame: damaged data, or elements this decoder does "
          "not support (coupling channels, more than two channels)";
 }
@@ -55,6 +47,7 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
   param.drc_cut = settings.drc_cut;
   param.drc_boost = settings.drc_boost;
   param.pcm_32bit = settings.pcm_32bit ? 1 : 0;
+  param.raw_input = settings.raw_input ? 1 : 0;
   aacd_memory_info memory{};
   if (aacd_GetMemorySize(&param, &memory) != AACD_OK) {
     *error = "the decoder library refused its configuration";
@@ -85,7 +78,7 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
 
 DecodedFrame FrameDecoder::Decode(const uint8_t* data, size_t size) {
   DecodedFrame frame;
-  aacd_decode_param param{};
+  aacd_decode_param param = settings_.raw_param;
   void* pcm[2] = {pcm_[0].get(), pcm_[1].get()};
   void* pcm_end[2] = {nullptr, nullptr};
   aacd_input_stream input{};
@@ -134,17 +127,9 @@ std::string DescribeFailure(uint32_t error_factor, const AdtsHeader& header,
   return std::string("decoder error ") + code;
 }
 
+// The ADTS profile is the MPEG-4 audio object type less one.
 const char* ProfileName(int profile) {
-  switch (profile) {
-    case 0:
-      return "AAC Main";
-    case 1:
-      return "AAC LC";
-    case 2:
-      return "AAC SSR";
-    default:
-      return "AAC LTP";
-  }
+  return ObjectTypeName((profile & 3) + 1);
 }
 
 }  // namespace aacdec

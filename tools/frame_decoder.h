@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // One libaaclc instance as aacdec uses it: owns the instance, work and PCM
-// memory, decodes one ADTS frame per call and explains failures in words.
+// memory, decodes one ADTS frame or raw_data_block per call and explains
+// failures in words.
 #ifndef AACDEC_FRAME_DECODER_H
 #define AACDEC_FRAME_DECODER_H
 
@@ -22,6 +23,10 @@ struct DecoderSettings {
   uint32_t drc_cut = 0;       // 23-bit fractions
   uint32_t drc_boost = 0;
   bool collect_data_streams = false;
+  // Bare raw_data_blocks instead of ADTS frames; `raw_param` then gives
+  // their sampling rate and any channel configuration.
+  bool raw_input = false;
+  aacd_decode_param raw_param{};
 };
 
 struct DecodedFrame {

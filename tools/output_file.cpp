@@ -32,11 +32,17 @@ std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Permissions a newly created file gets: 0666 less the umask.
+// Permissions a newly created file gets: 0666 less the umask.  Reading the
+// umask means setting it, so it is read once: files are created by several
+// threads at once in a batch, and a second reader could otherwise see the
+// 0 set by the first (and create world-writable files).
 mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or
@@ -221,6 +227,21 @@ bool OutputWouldOverwriteInput(const std::string& input,
   return StatOf(input, 0, &in) && StatOf(output, kStdout, &out) &&
          S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
          in.st_ino == out.st_ino;
+}
+
+bool MakeDirectories(const std::string& dir, std::string* error) {
+  for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string part = dir.substr(0, end);
+    struct stat st;
+    if (mkdir(part.c_str(), 0777) != 0 &&
+        (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
+         !S_ISDIR(st.st_mode))) {
+      if (errno == EEXIST) errno = ENOTDIR;
+      *error = std::string("cannot create directory: ") + std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

@@ -60,6 +60,10 @@ class OutputFile {
 bool OutputWouldOverwriteInput(const std::string& input,
                                const std::string& output);
 
+// Creates the directory `dir` and its missing parents, as mkdir -p does.
+// On failure returns false with "cannot create directory: ..." in `error`.
+bool MakeDirectories(const std::string& dir, std::string* error);
+
 // Writes all `size` bytes to `fd`, retrying after interrupted or partial
 // writes.  Returns false with errno set on failure.
 bool WriteAll(int fd, const void* data, size_t size);

@@ -219,9 +219,10 @@ class StreamWriter : public PcmWriter {
     if (!bytes_.empty()) (void)WriteAll(fd_, bytes_.data(), bytes_.size());
   }
 
-  bool Open(const OutputTarget& target, bool wav_header, std::string* error) {
+  // Raw PCM, behind a streaming WAV header for OutputFormat::kWav.
+  bool Open(const OutputTarget& target, std::string* error) {
     target_ = target;
-    if (wav_header) {
+    if (target.format == OutputFormat::kWav) {
       const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
         *error = std::string("cannot write: ") + std::strerror(errno);
@@ -283,6 +284,15 @@ class StreamWriter : public PcmWriter {
   std::vector<uint8_t> bytes_;
 };
 
+template <typename Writer>
+std::unique_ptr<PcmWriter> OpenWriter(std::unique_ptr<OutputFile> output,
+                                      const OutputTarget& target,
+                                      std::string* error) {
+  auto writer = std::make_unique<Writer>(std::move(output));
+  if (!writer->Open(target, error)) return nullptr;
+  return writer;
+}
+
 }  // namespace
 
 // An output that cannot be sought in gets the formats that stream: raw PCM,
@@ -295,24 +305,16 @@ std::unique_ptr<PcmWriter> OpenPcmWriter(const OutputTarget& target,
   const bool stream = !output->seekable();
   if (target.format == OutputFormat::kRaw ||
       (stream && target.format == OutputFormat::kWav)) {
-    auto writer = std::make_unique<StreamWriter>(std::move(output));
-    if (!writer->Open(target, target.format == OutputFormat::kWav, error)) {
-      return nullptr;
-    }
-    return writer;
+    return OpenWriter<StreamWriter>(std::move(output), target, error);
   }
   if (stream && target.format == OutputFormat::kAiff) {
     *error = "AIFF cannot be streamed to a pipe: use wav, flac or raw";
     return nullptr;
   }
   if (stream) {
-    auto writer = std::make_unique<FlacStreamWriter>(std::move(output));
-    if (!writer->Open(target, error)) return nullptr;
-    return writer;
+    return OpenWriter<FlacStreamWriter>(std::move(output), target, error);
   }
-  auto writer = std::make_unique<SndfileWriter>(std::move(output));
-  if (!writer->Open(target, error)) return nullptr;
-  return writer;
+  return OpenWriter<SndfileWriter>(std::move(output), target, error);
 }
 
 }  // namespace aacdec

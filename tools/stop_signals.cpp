@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
 namespace aacdec {
 namespace {
 
-volatile std::sig_atomic_t g_stop_signal = 0;
+// An atomic rather than a volatile sig_atomic_t: in a batch several
+// threads read it.  A lock-free atomic may be written by a signal handler.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the stop flag is written by a signal handler");
 
-void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
+void OnStopSignal(int signal_number) {
+  g_stop_signal.store(signal_number, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -28,6 +35,6 @@ void InstallStopSignals() {
   }
 }
 
-int StopSignal() { return g_stop_signal; }
+int StopSignal() { return g_stop_signal.load(std::memory_order_relaxed); }
 
 }  // namespace aacdec

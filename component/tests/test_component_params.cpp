@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](AacParam *p) {
                   p->eAACStreamFormat = vomx::OMX_AUDIO_AACStreamFormatADIF;
                 },
-                true},
+                false},
         AacCase{"Mp4FileFormat",
                 [](AacParam *p) {
                   p->eAACStreamFormat = vomx::OMX_AUDIO_AACStreamFormatMP4FF;

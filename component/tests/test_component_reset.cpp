@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{vomx::OMX_AUDIO_AACStreamFormatMP2ADTS, AACD_INPUT_ADTS, 0},
         FormatCase{vomx::OMX_AUDIO_AACStreamFormatMP4ADTS, AACD_INPUT_ADTS, 0},
-        FormatCase{vomx::OMX_AUDIO_AACStreamFormatADIF, AACD_INPUT_ADTS, 0},
         FormatCase{vomx::OMX_AUDIO_AACStreamFormatMP4FF, AACD_INPUT_MP4FF, 1},
         FormatCase{vomx::OMX_AUDIO_AACStreamFormatRAW, AACD_INPUT_RAW, 1}));
 

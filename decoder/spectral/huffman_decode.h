@@ -41,10 +41,12 @@ constexpr int32_t kSpectrumPeekBits = 16;
 constexpr int32_t kScaleFactorPeekBits = 19;
 
 // An escape prefix of n ones gives a word of 4 + n bits; ISO/IEC 13818-7
-// allows n <= 8 (|value| <= 8191).  Longer prefixes are still consumed bit
-// by bit, as the syntax reads them, but the word width stops growing at 30
-// bits, where 2^30 + word still fits an int32.  Such streams are invalid;
-// the cap only keeps the arithmetic defined.
+// allows n <= 8 (|value| <= 8191).  Longer prefixes and their words are
+// still consumed in full, as the syntax reads them, so that the rest of the
+// frame stays in step; but from 31 word bits on (n >= 27), where 2^N + word
+// no longer fits an int32, the value is 2^30 plus the word's leading 30
+// bits.  Such streams are invalid; the cap only keeps the arithmetic
+// defined.
 constexpr int32_t kMaxEscapeBits = 30;
 
 // ------------------------------------------------------------------------
@@ -278,40 +280,56 @@ AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
   return value;
 }
 
+// The N-bit escape word, N - 16 high bits and then 16 (any N >= 1), with
+// the value it gives: 2^N + word, or for N above kMaxEscapeBits 2^30 plus
+// the word's leading 30 bits.  The high bits are taken in reads of at most
+// 16 bits, so that reads of any width stay within both readers' limits.
+template <typename Bits>
+AACD_INLINE int32_t read_escape_word(Bits *r, int64_t n) {
+  if (n <= 16) {
+    const uint32_t word = get_bits(r, static_cast<int32_t>(n));
+    return static_cast<int32_t>((1u << n) + word);
+  }
+  uint32_t lead = 0;  // the first min(N, 30) bits of the word
+  int64_t lead_bits = 0;
+  for (int64_t left = n; left > 0;) {
+    const int32_t chunk =
+        static_cast<int32_t>(left > 16 && left % 16 != 0 ? left % 16 : 16);
+    const uint32_t bits = get_bits(r, chunk);
+    for (int32_t i = chunk - 1; i >= 0 && lead_bits < kMaxEscapeBits; --i) {
+      lead = (lead << 1) | ((bits >> i) & 1u);
+      ++lead_bits;
+    }
+    left -= chunk;
+  }
+  const int32_t width =
+      n < kMaxEscapeBits ? static_cast<int32_t>(n) : kMaxEscapeBits;
+  return static_cast<int32_t>((1u << width) + lead);
+}
+
 // The escape sequence of codebook 11: a prefix of ones ending in a zero,
 // then a word of 4 + (number of ones) bits; the value is 2^N + word.
 template <typename Bits>
 AACD_INLINE int32_t read_escape(Bits *r) {
-  int32_t n = 4;
-  while (get_bits(r, 1) != 0) {
-    if (n < kMaxEscapeBits) ++n;
-  }
-  uint32_t word;
-  if (n <= 16) {
-    word = get_bits(r, n);
-  } else {
-    const uint32_t high = get_bits(r, n - 16);
-    word = (high << 16) | get_bits(r, 16);
-  }
-  return static_cast<int32_t>((1u << n) + word);
+  int64_t n = 4;
+  while (get_bits(r, 1) != 0) ++n;
+  return read_escape_word(r, n);
 }
 
 // The escape sequence read through a cursor: the prefix is counted from
 // 32-bit lookaheads (clz of the inverted bits) instead of bit by bit, with
 // the same bits consumed and the same value.
 AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
-  int32_t ones = 0;
+  int64_t ones = 0;
   for (;;) {
     const uint32_t peek = aacd_cursor_show(c, 32);
     const int32_t run = peek == 0xFFFFFFFFu ? 32 : __builtin_clz(~peek);
     aacd_cursor_skip(c, run);
-    if (ones < kMaxEscapeBits) ones += run;
+    ones += run;
     if (run < 32) break;
   }
   aacd_cursor_skip(c, 1);  // the zero that ends the prefix
-  const int32_t n = 4 + ones < kMaxEscapeBits ? 4 + ones : kMaxEscapeBits;
-  const uint32_t word = aacd_cursor_get(c, n);
-  return static_cast<int32_t>((1u << n) + word);
+  return read_escape_word(c, 4 + ones);
 }
 
 // Negates x when sign is 1.

@@ -56,10 +56,14 @@ void MidSideBands(const aacd_ics_info *ics, const uint8_t *group_end,
 // Folds the M/S flags of the right channel's intensity and noise bands into
 // their codebooks and takes those bands out of M/S: with mask 1, a flag on
 // an intensity band inverts its sign (14 <-> 15); a flag on a noise band
-// asks for the left channel's noise (SHARED_NOISE_HCB).
+// asks for the left channel's noise (SHARED_NOISE_HCB).  M/S applies only
+// where neither channel codes noise or intensity (ISO/IEC 14496-3), so a
+// flag on a band the left channel codes that way is cleared too: the left
+// band is still empty here, and M/S would turn the right band into its
+// negation.
 AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
-                            uint8_t *ms_used, uint8_t *right_cb,
-                            uint8_t ms_mask_present) {
+                            uint8_t *ms_used, const uint8_t *left_cb,
+                            uint8_t *right_cb, uint8_t ms_mask_present) {
   const aacd::GroupBounds groups = aacd::Groups(ics, group_end);
   // Without branches on the flags and codebooks, which follow the signal:
   // INTENSITY_HCB and INTENSITY_HCB2 (15 and 14) differ in their lowest bit.
@@ -76,12 +80,16 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
       const uint8_t intensity =
           (cb == AACD_INTENSITY_HCB) | (cb == AACD_INTENSITY_HCB2);
       const uint8_t noise = cb == AACD_NOISE_HCB ? 1 : 0;
+      const uint8_t left = left_cb[p];
+      const uint8_t left_special = (left == AACD_NOISE_HCB) |
+                                   (left == AACD_INTENSITY_HCB) |
+                                   (left == AACD_INTENSITY_HCB2);
       const uint8_t shared = flagged & noise;
       const uint8_t inverted =
           cb ^ static_cast<uint8_t>(flagged & intensity & invert);
       right_cb[p] =
           shared != 0 ? static_cast<uint8_t>(AACD_SHARED_NOISE_HCB) : inverted;
-      ms_used[p] = (intensity | noise) != 0 ? 0 : ms_used[p];
+      ms_used[p] = (intensity | noise | left_special) != 0 ? 0 : ms_used[p];
     }
   }
 }

@@ -8,8 +8,8 @@
 #include "aacd_state.h"
 
 AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
-                            uint8_t *ms_used, uint8_t *right_cb,
-                            uint8_t ms_mask_present);
+                            uint8_t *ms_used, const uint8_t *left_cb,
+                            uint8_t *right_cb, uint8_t ms_mask_present);
 AACD_API void aacd_synt(const aacd_ics_info *ics, const uint8_t *group_end,
                         const uint8_t *ms_used, float *right_spectrum,
                         float *left_spectrum);

@@ -29,17 +29,17 @@ int16_t signed_coefficient(uint32_t raw, int32_t bits) {
   return static_cast<int16_t>(value >= half ? value - 2 * half : value);
 }
 
-// Reads one filter below `*top`; false when its length exceeds the bands
-// left.
-bool read_filter(aacd_bitinput_ctx *r, const TnsFieldBits &fields,
+// Reads one filter below `*top`.  A length reaching below the first band
+// ends the filter at band 0: ISO/IEC 14496-3 takes the bottom as
+// max(top - length, 0), so such a stream still decodes.
+void read_filter(aacd_bitinput_ctx *r, const TnsFieldBits &fields,
                  int32_t coef_bits, int32_t *top, aacd_tns_filter *filter) {
   filter->stop_band = *top;
   const int32_t length = static_cast<int32_t>(aacd_get_bits(r, fields.length));
-  if (length > *top) return false;
-  *top -= length;
+  *top = length < *top ? *top - length : 0;
   filter->start_band = *top;
   filter->order = static_cast<int32_t>(aacd_get_bits(r, fields.order));
-  if (filter->order == 0) return true;
+  if (filter->order == 0) return;
 
   filter->direction = static_cast<int32_t>(aacd_get_bit(r));
   const int32_t coef_compress = static_cast<int32_t>(aacd_get_bit(r));
@@ -47,7 +47,6 @@ bool read_filter(aacd_bitinput_ctx *r, const TnsFieldBits &fields,
   for (int32_t i = 0; i < filter->order; ++i) {
     filter->coef[i] = signed_coefficient(aacd_get_bits(r, bits), bits);
   }
-  return true;
 }
 
 }  // namespace
@@ -67,11 +66,7 @@ AACD_API int32_t aacd_get_tns(const aacd_ics_info *ics, aacd_tns_info *tns_info,
     window->coef_bits = static_cast<int32_t>(aacd_get_bit(r)) + 3;
     int32_t top = ics->num_swb[w];
     for (int32_t f = 0; f < window->n_filt; ++f) {
-      if (!read_filter(r, fields, window->coef_bits, &top,
-                       &window->filter[f])) {
-        state->frame_error_flags |= AACD_FERR_TNS_LENGTH;
-        return 0;
-      }
+      read_filter(r, fields, window->coef_bits, &top, &window->filter[f]);
     }
   }
   return 1;

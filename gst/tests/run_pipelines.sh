@@ -22,22 +22,9 @@ streams=$5
 work=$6
 same_pcm=$(dirname "$0")/../../tests/gst/same_pcm.py
 
-# In a sanitised build (AACLC_GST_PRELOAD names the sanitizer runtime) the
-# uninstrumented GStreamer programs load the runtime first, and leak checks
-# are left out: GStreamer's own allocations at exit are not this project's.
-gst() {
-  if [ -n "${AACLC_GST_PRELOAD:-}" ]; then
-    LD_PRELOAD=$AACLC_GST_PRELOAD \
-      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
-  else
-    "$@"
-  fi
-}
-
-if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
-  echo "SKIP: gst-launch-1.0 is not installed"
-  exit 77
-fi
+# shellcheck source=tests/gst/gst_programs.sh
+. "$(dirname "$0")/../../tests/gst/gst_programs.sh"
+require_gst_launch
 mkdir -p "$work"
 export GST_PLUGIN_PATH=$plugin_dir
 export GST_REGISTRY=$work/registry.bin
@@ -50,18 +37,8 @@ for element in aacparse qtdemux decodebin playbin; do
   fi
 done
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-if ! gst gst-inspect-1.0 aaclcdec >"$work/inspect.txt" 2>&1; then
-  echo "FAIL: aaclcdec is not found in $plugin_dir"
-  cat "$work/inspect.txt"
-  exit 1
-fi
-grep -q 'Rank.*(127)' "$work/inspect.txt" || fail "aaclcdec's rank is not secondary - 1 (127)"
+# Just below secondary (128): see docs/gst.md.
+expect_element aaclcdec 127 "$plugin_dir"
 
 # Runs a pipeline (its last element must be a sink) and logs it verbosely:
 # the log names every element, so it shows which decoder was picked.
@@ -71,8 +48,9 @@ run() {
   gst timeout 120 gst-launch-1.0 -v "$@" >"$log" 2>&1
 }
 
-# check NAME REFERENCE_INPUT FRAME_BYTES exact|trimmed PIPELINE...: the
-# pipeline's S16LE output, written to a file, against aacdec's.
+# check NAME REFERENCE_INPUT FRAME_BYTES exact|trimmed|premade PIPELINE...:
+# the pipeline's S16LE output, written to a file, against aacdec's
+# (premade: REFERENCE_INPUT is that PCM already, compared exactly).
 check() {
   local name=$1 ref_input=$2 frame=$3 mode=$4
   shift 4
@@ -84,7 +62,10 @@ check() {
     tail -20 "$got.log"
     return
   fi
-  if ! "$aacdec" -q -f raw -o "$ref" "$ref_input"; then
+  if [ "$mode" = premade ]; then
+    ref=$ref_input
+    mode=exact
+  elif ! "$aacdec" -q -f raw -o "$ref" "$ref_input"; then
     fail "$name: reference decoding failed"
     return
   fi
@@ -101,6 +82,49 @@ for stream in stereo_44100:4 mono_22050:2; do
   check "aacparse_$name" "$streams/$name.aac" "$frame" exact \
     filesrc location="$streams/$name.aac" ! aacparse ! aaclcdec
 done
+# Concatenated files: aacparse announces the second file's rate (or
+# layout) with new caps, the element starts anew there, and each part is
+# the library's decoding of its own file.
+library_streams=$(dirname "$0")/../../tests/streams
+for pair in music_stereo_44100+music_stereo_48000 music_stereo_44100+sine_mono_44100; do
+  joined=$work/${pair/+/_then_}.aac
+  cat "$library_streams/${pair%%+*}.aac" "$library_streams/${pair##*+}.aac" >"$joined"
+  if "$aacdec" -q -f raw -o "$joined.first" "$library_streams/${pair%%+*}.aac" &&
+    "$aacdec" -q -f raw -o "$joined.second" "$library_streams/${pair##*+}.aac"; then
+    cat "$joined.first" "$joined.second" >"$joined.ref"
+    check "concatenated_${pair/+/_then_}" "$joined.ref" 2 premade \
+      filesrc location="$joined" ! aacparse ! aaclcdec
+  else
+    fail "$pair: reference decoding failed"
+  fi
+done
+# A damaged frame (its header intact, its payload garbage) neither stops
+# the pipeline nor shortens the output: the frame and the next differ from
+# aacdec's, which conceals with silence (and exits 1: a frame was lost);
+# the rest is the library's PCM.
+damaged=$work/damaged_stereo_44100.aac
+python3 - "$streams/stereo_44100.aac" "$damaged" <<'EOF'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+def frame_length(pos):
+    return ((data[pos + 3] & 3) << 11) | (data[pos + 4] << 3) | (data[pos + 5] >> 5)
+pos = 0
+for _ in range(20):
+    pos += frame_length(pos)
+for i in range(pos + 7, pos + frame_length(pos)):
+    data[i] = (i * 37 + 11) & 0xFF
+open(sys.argv[2], 'wb').write(data)
+EOF
+got=$work/damaged.pcm
+if run "$got.log" filesrc location="$damaged" ! aacparse ! aaclcdec \
+  ! "audio/x-raw,format=S16LE" ! filesink location="$got" &&
+  { "$aacdec" -q --conceal -f raw -o "$got.ref" "$damaged"; [ $? -eq 1 ]; } &&
+  python3 "$same_pcm" "$got" "$got.ref" 4 except=20,2; then
+  echo "ok: damaged frame concealed, the stream plays on"
+else
+  fail "damaged frame: pipeline stopped or output differs from the library's"
+  tail -20 "$got.log"
+fi
 check qtdemux "$streams/stereo_48000.aac" 4 trimmed \
   filesrc location="$streams/stereo_48000.m4a" ! qtdemux ! aaclcdec
 
@@ -153,7 +177,7 @@ fi
 # valgrind on a short pipeline: no block lost (definitely or indirectly)
 # whose allocation passes through the plugin or the library.  GStreamer's
 # and GLib's own blocks at exit are not the element's.
-if [ "$valgrind" = "-" ] || [ -n "${AACLC_GST_PRELOAD:-}" ]; then
+if [ "$valgrind" = "-" ] || [ -n "${GST_SANITIZER_RUNTIME:-}" ]; then
   echo "note: valgrind leak check left out"
 else
   log=$work/valgrind.log

@@ -3,16 +3,19 @@
 // concealment of damaged frames, CRC warnings, changes of rate and layout,
 // flushes.  Its PCM is compared with libaaclc's own decoding of the same
 // frames.
+#include <glib/gstdio.h>
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aaclc.h"
@@ -67,6 +70,9 @@ struct Reference {
     aacd_init_param param{};
     param.memory_mode = 1;
     param.pcm_32bit = wide ? 1 : 0;
+    aacd_Init(&handle, &param);
+  }
+  explicit Reference(const aacd_init_param& param) : pcm_32bit(false) {
     aacd_Init(&handle, &param);
   }
 
@@ -418,6 +424,88 @@ TEST(RefusedCaps, SetCapsFailsAndBuffersAreNotNegotiated) {
   EXPECT_TRUE(dec.outputs.empty());
 }
 
+// The element's properties are the library's initialisation parameters.
+struct PropertyCase {
+  const char* name;
+  const char* stream;
+  std::vector<std::pair<const char*, const char*>> properties;
+  aacd_init_param param;
+  bool changes_output;  // differs from the decoding without the properties
+};
+
+aacd_init_param PlainParam() {
+  aacd_init_param param{};
+  param.memory_mode = 1;
+  return param;
+}
+
+aacd_init_param DrcParam(uint32_t cut, uint32_t boost, uint16_t level) {
+  aacd_init_param param = PlainParam();
+  param.drc_enable = 1;
+  param.drc_target_level = level;
+  param.drc_prog_ref_level = level;
+  param.drc_cut = cut;
+  param.drc_boost = boost;
+  return param;
+}
+
+aacd_init_param IgnorePceParam() {
+  aacd_init_param param = PlainParam();
+  param.ignore_stream_pce = 1;
+  return param;
+}
+
+class Properties : public testing::TestWithParam<PropertyCase> {};
+
+TEST_P(Properties, AreTheLibrarysInitParameters) {
+  const PropertyCase& c = GetParam();
+  const Frames frames = ReadFrames(Stream(c.stream));
+  ASSERT_FALSE(frames.empty());
+  Reference reference(c.param);
+  const std::vector<Pcm> plain = ReferenceDecode(frames);
+  Decoder dec;
+  for (const auto& property : c.properties) {
+    gst_util_set_object_arg(G_OBJECT(dec.element()), property.first,
+                            property.second);
+  }
+  DecodeAdts(&dec, frames);
+  ASSERT_EQ(dec.outputs.size(), frames.size());
+  bool changed = false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(dec.outputs[i].pcm, reference.Decode(frames[i])) << i;
+    changed = changed || dec.outputs[i].pcm != plain[i];
+  }
+  EXPECT_EQ(changed, c.changes_output);
+}
+
+const PropertyCase kPropertyCases[] = {
+    {"drc",
+     "drc_stereo_44100.aac",
+     {{"drc", "true"}},
+     DrcParam(0x7FFFFF, 0x7FFFFF, 108),
+     true},
+    {"drc_half_cut_level_80",
+     "drc_split_stereo_48000.aac",
+     {{"drc", "true"}, {"drc-cut", "0.5"}, {"drc-target-level", "80"}},
+     DrcParam(4194303, 0x7FFFFF, 80),
+     true},
+    {"drc_settings_without_drc",
+     "drc_stereo_44100.aac",
+     {{"drc-cut", "0.25"}, {"drc-boost", "0"}},
+     PlainParam(),
+     false},
+    {"ignore_stream_pce",
+     "pce_stereo_48000.aac",
+     {{"ignore-stream-pce", "true"}},
+     IgnorePceParam(),
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Settings, Properties,
+                         testing::ValuesIn(kPropertyCases),
+                         [](const testing::TestParamInfo<PropertyCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // --- damage ---
 
 struct DamageCase {
@@ -691,15 +779,25 @@ TEST(Pipeline, FlushingSeekResumesWithTheLibrarysPcm) {
                        << " is not a fresh decoding of the frames there";
 }
 
+// GStreamer with a plugin registry of this process's own, so that test
+// processes running side by side never write one file at once, and with
+// the element loaded from the build tree.
 class GstEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    registry_ = std::string(g_get_tmp_dir()) + "/aaclcdec-test-" +
+                std::to_string(getpid()) + ".bin";
+    g_setenv("GST_REGISTRY", registry_.c_str(), TRUE);
     gst_init(nullptr, nullptr);
     GError* error = nullptr;
     GstPlugin* plugin = gst_plugin_load_file(AACLC_GST_PLUGIN_FILE, &error);
     ASSERT_NE(plugin, nullptr) << (error ? error->message : "");
     gst_object_unref(plugin);
   }
+  void TearDown() override { g_unlink(registry_.c_str()); }
+
+ private:
+  std::string registry_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <OMX_Index.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -39,10 +40,20 @@ using ClientHeader = ::OMX_BUFFERHEADERTYPE;
 using NativeHeader = vomx::OMX_BUFFERHEADERTYPE;
 
 // One client buffer header and the native header it stands for.
+//
+// The two sides mean nFilledLen differently: a Khronos client counts the
+// valid bytes from nOffset, the native framework takes nFilledLen as the
+// end of the data counted from pBuffer.  An input buffer is therefore
+// handed over with its data at the start: the native header shows
+// pBuffer + nOffset, offset 0 and nFilledLen bytes (so that a codec
+// configuration, which the component reads from pBuffer, is read at the
+// client's nOffset too), and is put back when the buffer returns.  Output
+// headers keep pBuffer; only the two fields are translated.
 struct Mirror {
   ClientHeader client{};
   NativeHeader* native = nullptr;
   bool with_component = false;  // between Empty/FillThisBuffer and the done
+  vomx::OMX_U32 shift = 0;      // input: the client's nOffset while handed over
 };
 
 }  // namespace
@@ -507,7 +518,7 @@ void FillMirror(Mirror* m, OMX_PTR app_private) {
   c->nVersion = WidenVersion(n->nVersion);
   c->pBuffer = n->pBuffer;
   c->nAllocLen = n->nAllocLen;
-  c->nFilledLen = n->nFilledLen;
+  c->nFilledLen = n->nFilledLen - std::min(n->nOffset, n->nFilledLen);
   c->nOffset = n->nOffset;
   c->pAppPrivate = app_private;
   c->nTimeStamp = n->nTimeStamp;
@@ -583,8 +594,16 @@ OMX_ERRORTYPE FreeBuffer(OMX_HANDLETYPE handle, OMX_U32 port,
   return OMX_ErrorNone;
 }
 
+// Puts an input header's buffer back where the client has it.
+void TakeBack(Mirror* m) {
+  m->native->pBuffer -= m->shift;
+  m->native->nAllocLen += m->shift;
+  m->shift = 0;
+}
+
 // Hands a client buffer to the component: the fields the client may have
-// changed are copied to the native header first.
+// changed are copied to the native header first, an input buffer's data
+// moved to its start (see Mirror).
 OMX_ERRORTYPE PassBuffer(OMX_HANDLETYPE handle, ClientHeader* header,
                          bool input) {
   Bridge* b = FromHandle(handle);
@@ -598,12 +617,19 @@ OMX_ERRORTYPE PassBuffer(OMX_HANDLETYPE handle, ClientHeader* header,
     if (m->with_component) return OMX_ErrorIncorrectStateOperation;
     native = m->native;
     NativeHeader staged = *native;
-    if (!Narrow(header->nFilledLen, &staged.nFilledLen) ||
-        !Narrow(header->nOffset, &staged.nOffset) ||
-        !Narrow(header->nFlags, &staged.nFlags) ||
+    vomx::OMX_U32 offset = 0;
+    vomx::OMX_U32 end = 0;
+    if (!Narrow(header->nOffset, &offset) ||
+        !Narrow(header->nOffset + header->nFilledLen, &end) || end < offset ||
+        end > staged.nAllocLen || !Narrow(header->nFlags, &staged.nFlags) ||
         !Narrow(header->nTickCount, &staged.nTickCount)) {
       return OMX_ErrorBadParameter;
     }
+    m->shift = input ? offset : 0;
+    staged.pBuffer += m->shift;
+    staged.nAllocLen -= m->shift;
+    staged.nOffset = offset - m->shift;
+    staged.nFilledLen = end - m->shift;
     staged.nTimeStamp = header->nTimeStamp;
     staged.hMarkTargetComponent = header->hMarkTargetComponent;
     staged.pMarkData = header->pMarkData;
@@ -616,7 +642,10 @@ OMX_ERRORTYPE PassBuffer(OMX_HANDLETYPE handle, ClientHeader* header,
   if (result != vomx::OMX_ErrorNone) {
     std::lock_guard<std::mutex> lock(b->mutex);
     auto it = b->mirrors.find(header);
-    if (it != b->mirrors.end()) it->second->with_component = false;
+    if (it != b->mirrors.end()) {
+      TakeBack(it->second.get());
+      it->second->with_component = false;
+    }
   }
   return WidenEnum<OMX_ERRORTYPE>(result);
 }
@@ -697,8 +726,10 @@ vomx::OMX_ERRORTYPE OnBufferDone(vomx::OMX_PTR app_data, NativeHeader* native,
   {
     std::lock_guard<std::mutex> lock(b->mutex);
     ClientHeader* c = &m->client;
-    c->nFilledLen = native->nFilledLen;
-    c->nOffset = native->nOffset;
+    const vomx::OMX_U32 offset = std::min(native->nOffset, native->nFilledLen);
+    c->nFilledLen = native->nFilledLen - offset;
+    c->nOffset = m->shift + native->nOffset;
+    TakeBack(m);
     c->nFlags = native->nFlags;
     c->nTimeStamp = native->nTimeStamp;
     c->nTickCount = native->nTickCount;

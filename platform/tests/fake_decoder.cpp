@@ -146,7 +146,7 @@ vomx::OMX_ERRORTYPE DecodeFrame(FakeContext* ctx,
     r = VelaMeAudioDecoderUpdateTimeStamp(&ctx->base);
   if (r != vomx::OMX_ErrorNone) return r;
   ctx->pcm_new.nChannels = channels;
-  ctx->pcm_new.nSamplingRate = kFakeRates[p[3]];
+  ctx->pcm_new.nSamplingRate = aacdec::kSamplingRates[p[3]];
   ctx->pcm_map_new = channels == 1 ? VELA_MAP_MONO : VELA_MAP_STEREO;
   return vomx::OMX_ErrorNone;
 }

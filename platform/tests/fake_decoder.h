@@ -6,7 +6,7 @@
 //
 //   byte 0..1  'V' 'F'
 //   byte 2     channels (1 or 2; 0 makes a corrupt frame)
-//   byte 3     sampling-rate index into kFakeRates
+//   byte 3     sampling_frequency_index, 0..11
 //   byte 4..5  seed (little-endian)
 //   byte 6..7  frame length in bytes, header included (8..1536)
 //
@@ -19,13 +19,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../tools/adts_header.h"
+
 #define VELA_FAKE_NAME "OMX.VELA.TEST.FAKEDECODER"
 #define VELA_FAKE_ROLE "audio_decoder.fake"
 
 constexpr uint32_t kFakeFrameSamples = 1024;
 constexpr uint32_t kFakeStatusCorrupt = 0xE0000004u;
-constexpr uint32_t kFakeRates[12] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                     24000, 22050, 16000, 12000, 11025, 8000};
 
 inline int16_t FakeSample(uint16_t seed, uint32_t channel, uint32_t i) {
   return static_cast<int16_t>(seed * 31u + i * (channel + 1) * 7u +

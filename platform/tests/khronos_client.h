@@ -123,18 +123,22 @@ class KhronosClient {
   OMX_ERRORTYPE Free(OMX_U32 port, OMX_BUFFERHEADERTYPE* h) {
     return c()->FreeBuffer(handle_, port, h);
   }
+  // Hands in `size` bytes at `offset` in the buffer (nFilledLen counts the
+  // bytes from nOffset, as Khronos clients mean it).
   OMX_ERRORTYPE Empty(OMX_BUFFERHEADERTYPE* h, const uint8_t* data, size_t size,
-                      OMX_U32 flags, OMX_TICKS time = 0) {
-    if (size > 0) std::memcpy(h->pBuffer, data, size);
+                      OMX_U32 flags, OMX_TICKS time = 0, OMX_U32 offset = 0) {
+    if (size > 0) std::memcpy(h->pBuffer + offset, data, size);
     h->nFilledLen = size;
-    h->nOffset = 0;
+    h->nOffset = offset;
     h->nFlags = flags;
     h->nTimeStamp = time;
     return c()->EmptyThisBuffer(handle_, h);
   }
-  OMX_ERRORTYPE Fill(OMX_BUFFERHEADERTYPE* h) {
+  // Hands an empty output buffer back; `offset` is whatever nOffset the
+  // client left in it.
+  OMX_ERRORTYPE Fill(OMX_BUFFERHEADERTYPE* h, OMX_U32 offset = 0) {
     h->nFilledLen = 0;
-    h->nOffset = 0;
+    h->nOffset = offset;
     h->nFlags = 0;
     return c()->FillThisBuffer(handle_, h);
   }

@@ -28,6 +28,7 @@ struct Run {
   std::atomic<int> buffers{0};  // decoded buffers before the seek
   std::atomic<int> seeks{0};    // seeks completed
   std::atomic<bool> seek_pending{false};
+  std::atomic<bool> flushed{false};  // by a seek, with no buffer since
   std::atomic<GstClockTime> first_pts_after_seek{GST_CLOCK_TIME_NONE};
 };
 
@@ -42,20 +43,28 @@ GstPadProbeReturn BlockMidStream(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
+// The flush of a seek passes the decoder's output before any buffer of the
+// new position, however fast the decoder runs ahead of the main thread.
+GstPadProbeReturn NoteFlush(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+    run->first_pts_after_seek = GST_CLOCK_TIME_NONE;
+    run->flushed = true;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
 GstPadProbeReturn CountBuffers(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* run = static_cast<Run*>(data);
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  if (run->seeks > 0 && !run->seek_pending && buffer != nullptr) {
-    GstClockTime none = GST_CLOCK_TIME_NONE;
-    run->first_pts_after_seek.compare_exchange_strong(none,
-                                                      GST_BUFFER_PTS(buffer));
+  if (buffer != nullptr && run->flushed.exchange(false)) {
+    run->first_pts_after_seek = GST_BUFFER_PTS(buffer);
   }
   return GST_PAD_PROBE_OK;
 }
 
 bool Seek(Run* run, gint64 target) {
   run->seek_pending = true;
-  run->first_pts_after_seek = GST_CLOCK_TIME_NONE;
   const gboolean ok = gst_element_seek_simple(
       run->pipeline, GST_FORMAT_TIME,
       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
                         BlockMidStream, &run, nullptr);
   gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, CountBuffers, &run,
                     nullptr);
+  gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_FLUSH, NoteFlush, &run,
+                    nullptr);
 
   GstBus* bus = gst_element_get_bus(run.pipeline);
   gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
@@ -129,6 +140,11 @@ int main(int argc, char** argv) {
       ++run.seeks;
       std::printf("seek %d completed\n", run.seeks.load());
       if (run.seeks == 1 && !Seek(&run, kSecondTarget)) stop = true;
+    } else if (type == GST_MESSAGE_EOS && run.seek_pending) {
+      // The stream ended before the seek took effect (a fast decoder can
+      // reach the end between two seeks): the seek plays it again.
+      std::printf("end of stream before seek %d completed\n",
+                  run.seeks.load() + 1);
     } else if (type == GST_MESSAGE_EOS) {
       std::printf(
           "end of stream after %d seeks, first time after the last "

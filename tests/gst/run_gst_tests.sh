@@ -20,22 +20,9 @@ seek_tool=$3
 streams=$4
 work=$5
 
-# In a sanitised build (VELA_GST_PRELOAD names the sanitizer runtime) the
-# uninstrumented GStreamer programs load the runtime first, and leak checks
-# are left out: GStreamer's own allocations at exit are not this project's.
-gst() {
-  if [ -n "${VELA_GST_PRELOAD:-}" ]; then
-    LD_PRELOAD=$VELA_GST_PRELOAD \
-      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
-  else
-    "$@"
-  fi
-}
-
-if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
-  echo "SKIP: gst-launch-1.0 is not installed"
-  exit 77
-fi
+# shellcheck source=tests/gst/gst_programs.sh
+. "$(dirname "$0")/gst_programs.sh"
+require_gst_launch
 mkdir -p "$work"
 export GST_OMX_CONFIG_DIR=$config_dir
 export GST_REGISTRY=$work/registry.bin
@@ -54,18 +41,7 @@ if ! gst gst-inspect-1.0 omx >/dev/null 2>&1; then
   exit 77
 fi
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-if ! gst gst-inspect-1.0 omxaacdec >"$work/inspect.txt" 2>&1; then
-  fail "omxaacdec is not registered from $config_dir/gstomx.conf"
-  cat "$work/inspect.txt"
-  exit 1
-fi
-grep -q 'Rank.*257' "$work/inspect.txt" || fail "omxaacdec does not have rank 257"
+expect_element omxaacdec 257 "$config_dir/gstomx.conf"
 
 # Runs a pipeline into a raw S16LE file.
 decode() {

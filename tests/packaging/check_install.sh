@@ -56,15 +56,24 @@ if [ "$component" = 1 ]; then
   expect_line "$conf" "rank=128"
 fi
 
-# Run paths: none, except $ORIGIN in the private directory.
+# Run paths: none into the build tree or any other absolute place; only
+# $ORIGIN-relative ones that lead to the private OpenMAX IL directory or the
+# public libdir (a plugin elsewhere finding libaaclc).
 while IFS= read -r -d '' file; do
   head -c 4 "$file" | grep -q ELF || continue
   path=$(readelf -d "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
-  case "${file#"$stage"}:$path" in
-    *:) ;;
-    /usr/$libdir/vela/*:\$ORIGIN) ;;
-    *) fail "run path '$path' in ${file#"$stage"}" ;;
-  esac
+  IFS=: read -ra entries <<<"$path"
+  for entry in "${entries[@]}"; do
+    dir=$(realpath -m "${entry/\$ORIGIN/$(dirname "$file")}")
+    case "${dir#"$stage"}" in
+      "/usr/$libdir" | "/usr/$libdir/vela") ;;
+      *) fail "run path '$entry' in ${file#"$stage"}" ;;
+    esac
+    case "$entry" in
+      '$ORIGIN'*) ;;
+      *) fail "run path '$entry' in ${file#"$stage"} is not relative" ;;
+    esac
+  done
 done < <(find "$stage" -type f -print0)
 
 # --- a prefix of its own ---

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -223,11 +224,13 @@ inline std::vector<int> group_lengths(const IcsInfo &info) {
 // A complete individual_channel_stream() at sampling frequency index sfi:
 // global_gain, ics_info() unless common_window, one codebook-11 section over
 // the max_sfb bands of every group, every scale factor equal to global_gain,
-// no pulse, TNS or gain control data, then `lines` as the spectral values in
-// transmission order (missing values are 0).
+// no pulse data, TNS data when `tns` writes its tns_data(), no gain control
+// data, then `lines` as the spectral values in transmission order (missing
+// values are 0).
 inline void put_simple_ics(BitWriter &w, int sfi, const IcsInfo &info,
                            bool common_window, uint32_t global_gain,
-                           const std::vector<int> &lines = {}) {
+                           const std::vector<int> &lines = {},
+                           void (*tns)(BitWriter &) = nullptr) {
   const bool is_long = info.window_sequence != AACD_EIGHT_SHORT_SEQUENCE;
   const aacd_samp_rate_info &r = aacd_const_samp_rate_info[sfi];
   const int16_t *tops = is_long ? r.swb_top_long : r.swb_top_short;
@@ -247,11 +250,62 @@ inline void put_simple_ics(BitWriter &w, int sfi, const IcsInfo &info,
       }
     }
   }
-  w.bit(0).bit(0).bit(0);  // pulse, TNS, gain control
+  w.bit(0);  // pulse_data_present
+  w.bit(tns != nullptr ? 1 : 0);
+  if (tns != nullptr) tns(w);
+  w.bit(0);  // gain_control_data_present
   for (size_t i = 0; i < values.size() && i < lines.size(); ++i) {
     values[i] = lines[i];
   }
   put_lines(w, 11, values);
+}
+
+// ------------------------------------------------------------------------
+// Program configuration elements
+
+using ElementList = std::vector<std::pair<uint32_t, uint32_t>>;  // flag, tag
+
+struct Pce {
+  uint32_t tag = 0;
+  uint32_t object_type = 1;
+  uint32_t sfi = 3;
+  ElementList front, side, back;
+  std::vector<uint32_t> lfe, assoc_data;
+  ElementList valid_cc;
+  int mono = -1, stereo = -1, matrix = -1;  // -1: not present
+  uint32_t pseudo_surround = 0;
+  std::string comment;
+};
+
+inline void put_list(BitWriter &w, const ElementList &list) {
+  for (const auto &[flag, tag] : list) w.put(flag, 1).put(tag, 4);
+}
+
+// Element id 5 followed by the element, as the frame parser meets it.
+inline void put_pce(BitWriter &w, const Pce &p) {
+  w.put(AACD_ID_PCE, 3).put(p.tag, 4).put(p.object_type, 2).put(p.sfi, 4);
+  w.put(static_cast<uint32_t>(p.front.size()), 4)
+      .put(static_cast<uint32_t>(p.side.size()), 4)
+      .put(static_cast<uint32_t>(p.back.size()), 4)
+      .put(static_cast<uint32_t>(p.lfe.size()), 2)
+      .put(static_cast<uint32_t>(p.assoc_data.size()), 3)
+      .put(static_cast<uint32_t>(p.valid_cc.size()), 4);
+  for (int mixdown : {p.mono, p.stereo}) {
+    w.bit(mixdown >= 0);
+    if (mixdown >= 0) w.put(static_cast<uint32_t>(mixdown), 4);
+  }
+  w.bit(p.matrix >= 0);
+  if (p.matrix >= 0)
+    w.put(static_cast<uint32_t>(p.matrix), 2).bit(p.pseudo_surround);
+  put_list(w, p.front);
+  put_list(w, p.side);
+  put_list(w, p.back);
+  for (uint32_t tag : p.lfe) w.put(tag, 4);
+  for (uint32_t tag : p.assoc_data) w.put(tag, 4);
+  put_list(w, p.valid_cc);
+  w.align();
+  w.put(static_cast<uint32_t>(p.comment.size()), 8);
+  for (char c : p.comment) w.put(static_cast<uint8_t>(c), 8);
 }
 
 // ------------------------------------------------------------------------

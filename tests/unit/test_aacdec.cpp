@@ -685,6 +685,55 @@ TEST_F(AacdecTest, TagsAroundTheAudioAreSkipped) {
       << damaged.err;
 }
 
+// On a terminal (script(1) provides one) the progress line fits its width
+// and is cleared before a warning, so that the two never share a line.  The
+// input pauses long enough for the line to be drawn before a damaged frame.
+TEST_F(AacdecTest, ProgressLineGivesWayToWarnings) {
+  if (std::system("command -v script > /dev/null") != 0) {
+    GTEST_SKIP() << "script(1) is not installed";
+  }
+  std::vector<Bytes> frames = SplitFrames(ReadFile(kStereo));
+  ASSERT_GT(frames.size(), 70u);
+  frames[60][2] &= 0x3F;  // AAC Main: a warning
+  WriteFile(Path("a.aac"), Join({frames.begin(), frames.begin() + 50}));
+  WriteFile(Path("b.aac"), Join({frames.begin() + 50, frames.end()}));
+  const ToolResult r = RunScript(
+      "export AACDEC; script -qec 'stty cols 40; { cat a.aac; sleep 0.6; "
+      "cat b.aac; } | \"$AACDEC\" - -o out.wav' /dev/null > stdout.bin "
+      "2> stderr.txt");
+  if (r.err.find("script: ") != std::string::npos) {
+    GTEST_SKIP() << "no pseudo-terminal: " << r.err;
+  }
+  EXPECT_EQ(r.exit_code, 1) << r.err;  // a frame was lost
+  int progress_lines = 0;
+  int warnings = 0;
+  std::string line;
+  for (char c : r.out + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // What remains visible is the text after the last carriage return.
+    size_t start = 0;
+    for (size_t end; (end = line.find('\r', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string drawn = line.substr(start, end - start);
+      if (drawn.find_first_not_of(' ') == std::string::npos) continue;
+      ++progress_lines;
+      EXPECT_LT(drawn.size(), 40u) << drawn;
+    }
+    const std::string visible = line.substr(start);
+    if (visible.find("frame at byte") != std::string::npos) ++warnings;
+    EXPECT_TRUE(visible.empty() ||
+                visible.rfind("aacdec: (standard input): ", 0) == 0)
+        << "progress and message share a line: " << line;
+    line.clear();
+  }
+  EXPECT_GT(progress_lines, 0) << r.out;
+  EXPECT_EQ(warnings, 1) << r.out;
+}
+
 TEST_F(AacdecTest, DamagedStreamCostsOnlyTheDamagedFrames) {
   std::vector<Bytes> frames = SplitFrames(ReadFile(kSpeech));
   ASSERT_GT(frames.size(), 20u);
@@ -746,17 +795,23 @@ TEST_F(AacdecTest, FailuresExplainThemselvesAndLeaveNoFile) {
       {"unknown option", "--frobnicate x.aac", 2,
        "unknown option '--frobnicate'"},
       {"bad bit depth", "--bits 24 x.aac", 2, "--bits takes 16 or 32"},
+      {"unknown short option", "-x x.aac", 2, "unknown option '-x'"},
+      {"value for a flag", "--info=yes x.aac", 2, "--info takes no value"},
+      {"missing value", "x.aac -o", 2, "-o needs a value"},
+      {"bad job count", "-j 0 a.aac b.aac", 2, "--jobs takes a number"},
       {"bad format", "-f ogg x.aac", 2, "unknown format 'ogg'"},
       {"bad DRC level", "--drc-target 40 x.aac", 2, "--drc-target takes"},
       {"bad DRC factor", "--drc-cut 1.5 x.aac", 2, "--drc-cut takes a factor"},
-      {"two inputs", "a.aac b.aac", 2, "more than one input"},
+      {"two inputs, one output", "a.aac b.aac -o x.wav", 2,
+       "-o names one output, but 2 inputs are given"},
       {"stdin without output", "-", 2, "needs -o"},
       {"output over input", "main.aac -o main.aac", 2, "would overwrite"},
       {"missing input", "missing.aac", 2,
        "aacdec: missing.aac: cannot open: No such file or directory"},
       {"directory as input", ".", 2, "aacdec: .: is a directory"},
       {"empty input", "empty.aac", 2, "aacdec: empty.aac: empty input"},
-      {"not ADTS", "noise.aac", 2, "aacdec: noise.aac: not an ADTS stream"},
+      {"not ADTS", "noise.aac", 2,
+       "aacdec: noise.aac: not an ADTS, MP4 or MPEG-TS stream"},
       {"Main profile", "main.aac", 2,
        "aacdec: main.aac: unsupported profile AAC Main (only AAC LC is "
        "decoded)"},

@@ -374,6 +374,7 @@ TEST(KnownCodewords, DecodeToTheirTuples) {
 // its sign bit.
 TEST(Escapes, PrefixAndWordGiveTheMagnitude) {
   std::string ones26(26, '1');
+  std::string ones27(27, '1');
   std::string ones40(40, '1');
   const std::string cases_bits[] = {
       "00000",    // N = 4, word 0
@@ -383,9 +384,13 @@ TEST(Escapes, PrefixAndWordGiveTheMagnitude) {
       "111111110"
       "111111111111",                       // N = 12: the largest allowed
       ones26 + "0" + std::string(30, '1'),  // N = 30: the largest int32
-      ones40 + "0" + std::string(30, '0'),  // longer prefix: width stays 30
+      // Longer prefixes: all N word bits are read; the value is 2^30 plus
+      // the word's leading 30 bits.
+      ones27 + "0" + std::string(31, '1'),
+      ones40 + "0" + "1" + std::string(43, '0'),
   };
-  const int32_t values[] = {16, 33, 256, 8191, INT32_MAX, 1 << 30};
+  const int32_t values[] = {
+      16, 33, 256, 8191, INT32_MAX, INT32_MAX, (1 << 30) + (1 << 29)};
   TestDecoder d;
   const aacd_huff_entry &e = syntax::entry_for(11, {16, 0});
   for (size_t i = 0; i < std::size(values); ++i) {

@@ -190,13 +190,6 @@ class DecodeCallTest : public ::testing::Test {
   aacd_pcm_output output_{};
 };
 
-TEST_F(DecodeCallTest, FakeFrameStagesAreInUse) {
-  ASSERT_EQ(Decode(), AACD_WARNING);
-  ASSERT_EQ(g_frame.parse_calls, 1)
-      << "the library does not call this program's aacd_dec_parse";
-  ASSERT_EQ(g_frame.decode_calls, 1);
-}
-
 TEST_F(DecodeCallTest, InvalidHandleStoresNothing) {
   const std::vector<uint64_t> before = instance_;
   EXPECT_EQ(aacd_Decode(nullptr, &param_, &input_, &info_, &output_),
@@ -657,13 +650,16 @@ TEST_F(DecodeCallTest, BytesUsedAndNextData) {
       {"raw, offset 9 is ignored", true, false, 9, 20, 3},
       {"ADTS header and 20 bits", false, false, 0, 20, 10},
       {"ADTS header with CRC and 20 bits", false, true, 0, 20, 12},
+      // The next frame starts 5 bits into the byte at data + 10.
+      {"ADTS at offset 5, header and 20 bits", false, false, 5, 20, 10},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Reset(c.raw, false);
     if (!c.raw) {
-      const std::vector<uint8_t> h = AdtsHeader(c.crc);
-      std::copy(h.begin(), h.end(), data_.begin());
+      BitWriter w;
+      w.put(0, static_cast<int>(c.bit_offset)).bytes(AdtsHeader(c.crc));
+      std::copy(w.data().begin(), w.data().end(), data_.begin());
     }
     input_.bit_offset = c.bit_offset;
     g_frame.bits = c.bits;

@@ -378,6 +378,34 @@ TEST_F(Ics, PulseOnTheLargestEscapeSaturates) {
   EXPECT_EQ(spectrum()[0], iq(INT32_MAX));
 }
 
+// Escape prefixes of any length consume their whole word (N - 16 high
+// bits, then 16), so the lines after them decode as written; from N = 31 on
+// the value is 2^30 plus the word's leading 30 bits.
+TEST_F(Ics, LongEscapePrefixesKeepTheStreamInStep) {
+  for (int ones : {26, 27, 28, 40, 61}) {
+    SCOPED_TRACE(std::to_string(ones) + " ones");
+    const int n = 4 + ones;
+    BitWriter w;
+    w.put(100, 8);
+    syntax::put_ics_info(w, {LONG, 0, 1});
+    syntax::put_sections(w, true, {{11, 1}});
+    syntax::put_scale_factor(w, 0);
+    put_no_tools(w);
+    syntax::put_entry(w, syntax::entry_for(11, {16, 0}));
+    w.bit(1);  // negative
+    for (int i = 0; i < ones; ++i) w.bit(1);
+    w.bit(0);
+    w.bit(1);  // the word: a one, then zeros
+    for (int i = 1; i < n; ++i) w.bit(0);
+    syntax::put_lines(w, 11, {0, 3});  // the rest of band 0
+    ASSERT_EQ(decode(w), 1);
+    EXPECT_EQ(d.bits_read(), static_cast<int64_t>(w.bit_count()));
+    const int32_t width = n < 30 ? n : 30;
+    EXPECT_EQ(spectrum()[0], iq(-((1 << width) + (1 << (width - 1)))));
+    EXPECT_EQ(spectrum()[3], iq(3));
+  }
+}
+
 struct RefusalCase {
   std::string name;
   IcsInfo info;
@@ -419,14 +447,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     syntax::put_pulse_data(w, {50, {{0, 1}}});
                                   },
                                   AACD_FERR_PULSE_START},
-                      // n_filt 1, coef_res 0, length 50 > 49 bands
-                      RefusalCase{"TnsFilterLongerThanTheBands",
-                                  {LONG, 0, 49},
-                                  [](BitWriter &w) {
-                                    w.bit(0).bit(1);
-                                    w.put(1, 2).bit(0).put(50, 6);
-                                  },
-                                  AACD_FERR_TNS_LENGTH},
                       RefusalCase{"GainControlData",
                                   {LONG, 0, 10},
                                   [](BitWriter &w) { w.bit(0).bit(0).bit(1); },

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "aacd_state.h"
+#include "adts_split.h"
 #include "decoder_instance.h"
-#include "tables/huffman_codebooks.h"
+#include "test_files.h"
 
 namespace {
 
@@ -93,54 +94,95 @@ TEST(MemorySize, InstanceSizeFollowsModeAndDrc) {
   EXPECT_EQ(aacd_GetVersion(), 0x300);
 }
 
-TEST(Init, SetsUpAFreshDecoderState) {
-  CallerMemory m;
-  aacd_init_param p = Param();
-  p.reserved2 = 0x1234;
-  p.ignore_stream_pce = 5;
-  p.pcm_32bit = 1;
-  p.raw_input = 1;
-  ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+// One decode call's outcome, as a caller sees it.
+struct Outcome {
+  int32_t result = -1;
+  uint32_t error = 0;
+  uint32_t pcm_bytes = 0;
+  uint16_t pce_adopted = 0;
+  std::vector<uint8_t> pcm;  // both channels
 
-  EXPECT_EQ(m.inst()->error_factor, 0u);
-  EXPECT_EQ(m.inst()->startup_frames, 2);
-  EXPECT_EQ(m.inst()->initialised, 1);
-  aacd_dec_state &s = m.state();
-  EXPECT_EQ(s.frame_count, 0u);
-  EXPECT_EQ(s.selected_program, -1);
-  EXPECT_EQ(s.default_config_pending, 1);
-  EXPECT_EQ(s.mc_info.object_type, 1);
-  EXPECT_EQ(s.mc_info.sampling_frequency_index, 3);
-  EXPECT_EQ(s.mc_info.sampling_rate, 48000);
-  EXPECT_EQ(s.bitinput, &s.bitreader);
-  EXPECT_EQ(s.templates.templates_sfi, -1);
-  EXPECT_EQ(s.drc, nullptr);
-  EXPECT_EQ(s.config.drc_enabled, 0);
-  EXPECT_EQ(s.config.ignore_stream_pce, 1);
-  EXPECT_EQ(s.config.reserved, 0x1234);
-  EXPECT_NE(s.config.pcm_32bit, 0);
-  EXPECT_EQ(s.config.raw_input, 1);
-  for (int ch = 0; ch < 2; ++ch) {
-    EXPECT_EQ(s.spectrum_ref[ch], s.spectrum[ch]);
-    EXPECT_EQ(s.overlap_ref[ch], s.overlap[ch]);
-    EXPECT_EQ(s.tns_ref[ch], &s.tns[ch]);
-    EXPECT_EQ(s.shape_pair[ch][1], 0);
-    for (float v : s.overlap[ch]) ASSERT_EQ(v, 0.0f);
+  bool operator==(const Outcome &o) const {
+    return result == o.result && error == o.error && pcm_bytes == o.pcm_bytes &&
+           pce_adopted == o.pce_adopted && pcm == o.pcm;
   }
-  const aacd_huff_entry *books[12] = {
-      aacd_const_book1,  aacd_const_book2,  aacd_const_book3,
-      aacd_const_book4,  aacd_const_book5,  aacd_const_book6,
-      aacd_const_book7,  aacd_const_book8,  aacd_const_book9,
-      aacd_const_book10, aacd_const_book11, aacd_const_bookscl};
-  const int32_t dims[12] = {4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 1};
-  const int32_t lavs[12] = {1, 1, 2, 2, 4, 4, 7, 7, 12, 12, 16, 60};
-  const int32_t signs[12] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(s.huff[i].codes, books[i]);
-    EXPECT_EQ(s.huff[i].dim, dims[i]);
-    EXPECT_EQ(s.huff[i].lav, lavs[i]);
-    EXPECT_EQ(s.huff[i].is_signed != 0, signs[i] != 0);
+};
+
+// The first frames of a stream whose first frame carries a PCE (channel
+// configuration 0), each handed over whole or, in raw mode, without its
+// header and with the header's rate.
+std::vector<Outcome> DecodeFirstFrames(CallerMemory *m, bool raw,
+                                       size_t count) {
+  const std::vector<uint8_t> stream = testfiles::ReadFile(
+      std::string(AACLC_TEST_STREAMS) + "/pce_stereo_48000.aac");
+  std::vector<Outcome> outcomes;
+  std::vector<uint8_t> pcm[2];
+  for (const adts::Frame &f : adts::SplitStream(stream).frames) {
+    if (outcomes.size() == count) break;
+    const size_t skip = raw ? f.header.header_bytes() : 0;
+    for (auto &channel : pcm) channel.assign(4096, 0x5A);
+    void *buffers[2] = {pcm[0].data(), pcm[1].data()};
+    void *ends[2] = {nullptr, nullptr};
+    aacd_decode_param param{};
+    param.sampling_rate =
+        aacdec::AdtsSamplingRate(f.header.sampling_frequency_index);
+    aacd_input_stream input{};
+    input.data = stream.data() + f.offset + skip;
+    input.size = static_cast<uint32_t>(f.length - skip);
+    input.pcm = buffers;
+    input.pcm_capacity = 4096;
+    aacd_stream_info info{};
+    aacd_pcm_output output{};
+    output.pcm_end = ends;
+    Outcome o;
+    o.result = aacd_Decode(&m->handle, &param, &input, &info, &output);
+    o.error = aacd_GetErrorFactor(&m->handle);
+    o.pcm_bytes = output.pcm_bytes;
+    o.pce_adopted = info.pce_adopted;
+    for (const auto &channel : pcm) {
+      o.pcm.insert(o.pcm.end(), channel.begin(), channel.end());
+    }
+    outcomes.push_back(o);
+  }
+  return outcomes;
+}
+
+// What initialisation sets up, seen through decoding: the first two frames
+// are start-up frames, the configured PCM width and input mode are used, a
+// PCE in the stream is adopted unless the caller said to ignore it, and
+// initialising again forgets all history (overlap, program, layout, rate,
+// start-up count), so the same frames give the same output again.
+TEST(Init, EveryInitialisationStartsTheSameFreshDecoder) {
+  struct Case {
+    const char *name;
+    uint16_t pcm_32bit, raw_input;
+    int16_t ignore_stream_pce;
+  };
+  const Case cases[] = {
+      {"ADTS, 16-bit", 0, 0, 0},
+      {"raw, 32-bit", 1, 1, 0},
+      {"ADTS, stream PCE ignored", 0, 0, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerMemory m;
+    aacd_init_param p = Param();
+    p.pcm_32bit = c.pcm_32bit;
+    p.raw_input = c.raw_input;
+    p.ignore_stream_pce = c.ignore_stream_pce;
+    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+    const std::vector<Outcome> first = DecodeFirstFrames(&m, c.raw_input, 4);
+    ASSERT_EQ(first.size(), 4u);
+    for (size_t i = 0; i < first.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(first[i].result, i < 2 ? AACD_WARNING : AACD_OK);
+      EXPECT_EQ(first[i].error, i < 2 ? AACD_WARN_STARTUP : 0u);
+      EXPECT_EQ(first[i].pcm_bytes, c.pcm_32bit ? 4096u : 2048u);
+    }
+    EXPECT_EQ(first[0].pce_adopted, c.ignore_stream_pce != 0 ? 0 : 1);
+
+    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+    EXPECT_TRUE(DecodeFirstFrames(&m, c.raw_input, 4) == first);
   }
 }
 
@@ -167,11 +209,6 @@ TEST(Init, ClearsExactlyTheConfiguredMemory) {
     EXPECT_TRUE(AllBytes(m.work_bytes(), AACD_WORK_SIZE, 0));
     EXPECT_TRUE(AllBytes(m.work_bytes() + AACD_WORK_SIZE,
                          m.work.size() * 8 - AACD_WORK_SIZE, kWorkFill));
-    // The spectra and side information start out cleared.
-    const aacd_dec_state &s = m.state();
-    for (float v : s.spectrum[1]) ASSERT_EQ(v, 0.0f);
-    EXPECT_EQ(s.frame_error_flags, 0u);
-    EXPECT_EQ(s.mc_info.channels, 0);
   }
 }
 
@@ -231,14 +268,22 @@ TEST(Init, RejectsUnusableArguments) {
   }
 
   // A missing parameter record is stored as an argument error and leaves an
-  // initialised instance as it was.
+  // initialised instance as it was: decoding goes on past the start-up
+  // frames, from the history it had.
   CallerMemory m;
   ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
-  m.state().frame_count = 77;
+  const std::vector<Outcome> through = DecodeFirstFrames(&m, false, 4);
+  ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
+  ASSERT_EQ(DecodeFirstFrames(&m, false, 2).size(), 2u);
   EXPECT_EQ(aacd_Init(&m.handle, nullptr), AACD_ERROR);
-  EXPECT_EQ(m.inst()->error_factor, AACD_ERR_ARGUMENT);
-  EXPECT_EQ(m.inst()->initialised, 1);
-  EXPECT_EQ(m.state().frame_count, 77u);
+  EXPECT_EQ(aacd_GetErrorFactor(&m.handle), AACD_ERR_ARGUMENT);
+  const std::vector<Outcome> after = DecodeFirstFrames(&m, false, 4);
+  ASSERT_EQ(after.size(), 4u);
+  // Frames 0 and 1 again, now after two completed frames: no start-up
+  // warning.
+  EXPECT_EQ(after[0].result, AACD_OK);
+  EXPECT_EQ(after[1].result, AACD_OK);
+  EXPECT_EQ(after[2].pcm, through[2].pcm);
 
   // Unusable work memory: the instance is cleared and left uninitialised.
   for (void *work : {static_cast<void *>(nullptr),

@@ -158,6 +158,8 @@ class OutputPump {
     return times_;
   }
   const std::vector<OMX_BUFFERHEADERTYPE*>& buffers() const { return out_; }
+  // The nOffset the client leaves in the output buffers it hands back.
+  void set_offset(OMX_U32 offset) { offset_ = offset; }
   int reconfigurations() const { return reconfigurations_; }
   bool failed() const { return failed_; }
   uint32_t channels() const { return channels_; }
@@ -202,7 +204,7 @@ class OutputPump {
     out_ = client_->Allocate(kOut, static_cast<OMX_U32>(def.nBufferCountActual),
                              static_cast<OMX_U32>(def.nBufferSize), this);
     if (!client_->WaitCommand(OMX_CommandPortEnable, kOut)) return Fail();
-    for (auto* o : out_) client_->Fill(o);
+    for (auto* o : out_) client_->Fill(o, offset_);
   }
 
   void Run() {
@@ -229,7 +231,7 @@ class OutputPump {
         }
       }
       if (r.flags & OMX_BUFFERFLAG_EOS) return;
-      client_->Fill(r.header);
+      client_->Fill(r.header, offset_);
     }
   }
 
@@ -240,6 +242,7 @@ class OutputPump {
   std::vector<OMX_TICKS> times_;
   uint64_t restart_seq_ = 0;
   std::vector<OMX_BUFFERHEADERTYPE*> out_;
+  OMX_U32 offset_ = 0;
   int reconfigurations_ = 0;
   bool failed_ = false;
   bool bad_lengths_ = false;
@@ -337,7 +340,9 @@ class Client : public ::testing::Test {
   void Send(const uint8_t* data, size_t size, OMX_U32 flags, OMX_TICKS time) {
     OMX_BUFFERHEADERTYPE* h = FreeInput();
     ASSERT_NE(nullptr, h) << "an input buffer never came back";
-    ASSERT_EQ(OMX_ErrorNone, client_.Empty(h, data, size, flags, time));
+    ASSERT_LE(offset_ + size, h->nAllocLen);
+    ASSERT_EQ(OMX_ErrorNone,
+              client_.Empty(h, data, size, flags, time, offset_));
   }
 
   static OMX_TICKS TimeOf(const Stream& s, size_t frame) {
@@ -382,6 +387,7 @@ class Client : public ::testing::Test {
   OutputPump pump_{&client_};
   std::vector<OMX_BUFFERHEADERTYPE*> in_;
   std::vector<OMX_BUFFERHEADERTYPE*> free_in_;
+  OMX_U32 offset_ = 0;  // where the data starts in every input buffer
   bool initialised_ = false;
 };
 
@@ -390,11 +396,14 @@ struct StreamCase {
   Form form;
   OMX_U32 inputs;
   OMX_U32 rate_override;  // AAC parameter rate the config must override
+  // nOffset of the frames, the configuration and the output buffers the
+  // client hands in (gst-omx always uses 0).
+  OMX_U32 offset;
 };
 
 std::ostream& operator<<(std::ostream& out, const StreamCase& k) {
   return out << k.file << (k.form == Form::kAdts ? " ADTS" : " raw") << ", "
-             << k.inputs << " input buffers";
+             << k.inputs << " input buffers at offset " << k.offset;
 }
 
 class ClientStreams : public Client,
@@ -404,6 +413,8 @@ TEST_P(ClientStreams, DecodesToEndOfStreamLikeTheLibrary) {
   const StreamCase& k = GetParam();
   const Stream s = LoadStream(k.file);
   ASSERT_GT(s.frames.size(), 10u) << k.file;
+  offset_ = k.offset;
+  pump_.set_offset(k.offset);
   Configure(s, k.form, k.inputs, k.rate_override);
   if (k.form == Form::kRawWithConfig) SendConfig(s);
   SendFrames(s, k.form, 0, s.frames.size());
@@ -429,15 +440,20 @@ TEST_P(ClientStreams, DecodesToEndOfStreamLikeTheLibrary) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, ClientStreams,
     ::testing::Values(
-        StreamCase{"stereo_44100.aac", Form::kAdts, 1, 0},
-        StreamCase{"mono_22050.aac", Form::kAdts, 4, 0},
-        StreamCase{"stereo_48000.aac", Form::kRawWithConfig, 1, 0},
-        StreamCase{"mono_22050.aac", Form::kRawWithConfig, 2, 48000}),
+        StreamCase{"stereo_44100.aac", Form::kAdts, 1, 0, 0},
+        StreamCase{"mono_22050.aac", Form::kAdts, 4, 0, 0},
+        StreamCase{"stereo_48000.aac", Form::kRawWithConfig, 1, 0, 0},
+        StreamCase{"mono_22050.aac", Form::kRawWithConfig, 2, 48000, 0},
+        StreamCase{"stereo_44100.aac", Form::kAdts, 2, 0, 32},
+        StreamCase{"mono_22050.aac", Form::kRawWithConfig, 2, 48000, 16}),
     [](const ::testing::TestParamInfo<StreamCase>& info) {
       std::string name = info.param.file;
       name = name.substr(0, name.find('.'));
       name += info.param.form == Form::kAdts ? "_adts" : "_raw";
       if (info.param.rate_override != 0) name += "_config_overrides_rate";
+      if (info.param.offset != 0) {
+        name += "_at_offset_" + std::to_string(info.param.offset);
+      }
       return name;
     });
 

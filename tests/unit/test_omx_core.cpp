@@ -418,10 +418,14 @@ TEST_F(Bridged, BuffersAreMirroredAndCallbacksWidened) {
   EXPECT_EQ(OMX_ErrorBadParameter, c()->FreeBuffer(c(), kIn, &stranger));
   in[0]->nFilledLen = 1ul << 35;
   EXPECT_EQ(OMX_ErrorBadParameter, c()->EmptyThisBuffer(c(), in[0]));
+  in[0]->nOffset = 1500;  // 1500 + 40 bytes do not fit 1536
+  in[0]->nFilledLen = 40;
+  EXPECT_EQ(OMX_ErrorBadParameter, c()->EmptyThisBuffer(c(), in[0]));
 
+  // nFilledLen counts from nOffset: the frame at offset 32 is read there.
   const std::vector<uint8_t> frame = FakeFrame(1, 4, 99, 40);
   ASSERT_EQ(OMX_ErrorNone,
-            client_.Empty(in[0], frame.data(), frame.size(), 0, 123456789));
+            client_.Empty(in[0], frame.data(), frame.size(), 0, 123456789, 32));
   EXPECT_EQ(OMX_ErrorIncorrectStateOperation, c()->EmptyThisBuffer(c(), in[0]))
       << "the header is with the component";
   ASSERT_TRUE(client_.WaitEvent(OMX_EventPortSettingsChanged, kOut,
@@ -446,13 +450,15 @@ TEST_F(Bridged, BuffersAreMirroredAndCallbacksWidened) {
   ASSERT_EQ(OMX_ErrorNone, client_.Command(OMX_CommandPortEnable, kOut));
   out = client_.Allocate(kOut, 2, 4096, nullptr);
   ASSERT_TRUE(client_.WaitCommand(OMX_CommandPortEnable, kOut));
-  for (auto* o : out) ASSERT_EQ(OMX_ErrorNone, client_.Fill(o));
+  for (auto* o : out) ASSERT_EQ(OMX_ErrorNone, client_.Fill(o, 8));
 
   ClientReturned done;
   ASSERT_TRUE(client_.TakeReturned(true, &done));
   EXPECT_EQ(in[0], done.header) << "the client's own header comes back";
   EXPECT_EQ(&app_private, done.header->pAppPrivate);
-  EXPECT_EQ(40u, done.header->nOffset) << "all bytes used";
+  EXPECT_EQ(72u, done.header->nOffset) << "all bytes used";
+  EXPECT_EQ(0u, done.header->nFilledLen) << "none left after nOffset";
+  EXPECT_EQ(1536u, done.header->nAllocLen);
   ASSERT_EQ(OMX_ErrorNone,
             client_.Empty(in[0], nullptr, 0, OMX_BUFFERFLAG_EOS, 0));
   ClientReturned pcm_out;

@@ -15,53 +15,13 @@
 #include "bitwriter.h"
 #include "channel/channel_map.h"
 #include "channel/program_config.h"
+#include "syntax_writer.h"
 
 namespace {
 
-using ElementList = std::vector<std::pair<uint32_t, uint32_t>>;  // flag, tag
-
-struct Pce {
-  uint32_t tag = 0;
-  uint32_t object_type = 1;
-  uint32_t sfi = 3;
-  ElementList front, side, back;
-  std::vector<uint32_t> lfe, assoc_data;
-  ElementList valid_cc;
-  int mono = -1, stereo = -1, matrix = -1;  // -1: not present
-  uint32_t pseudo_surround = 0;
-  std::string comment;
-};
-
-void put_list(BitWriter &w, const ElementList &list) {
-  for (const auto &[flag, tag] : list) w.put(flag, 1).put(tag, 4);
-}
-
-// Element id 5 followed by the element, as the frame parser meets it.
-void put_pce(BitWriter &w, const Pce &p) {
-  w.put(AACD_ID_PCE, 3).put(p.tag, 4).put(p.object_type, 2).put(p.sfi, 4);
-  w.put(static_cast<uint32_t>(p.front.size()), 4)
-      .put(static_cast<uint32_t>(p.side.size()), 4)
-      .put(static_cast<uint32_t>(p.back.size()), 4)
-      .put(static_cast<uint32_t>(p.lfe.size()), 2)
-      .put(static_cast<uint32_t>(p.assoc_data.size()), 3)
-      .put(static_cast<uint32_t>(p.valid_cc.size()), 4);
-  for (int mixdown : {p.mono, p.stereo}) {
-    w.bit(mixdown >= 0);
-    if (mixdown >= 0) w.put(static_cast<uint32_t>(mixdown), 4);
-  }
-  w.bit(p.matrix >= 0);
-  if (p.matrix >= 0)
-    w.put(static_cast<uint32_t>(p.matrix), 2).bit(p.pseudo_surround);
-  put_list(w, p.front);
-  put_list(w, p.side);
-  put_list(w, p.back);
-  for (uint32_t tag : p.lfe) w.put(tag, 4);
-  for (uint32_t tag : p.assoc_data) w.put(tag, 4);
-  put_list(w, p.valid_cc);
-  w.align();
-  w.put(static_cast<uint32_t>(p.comment.size()), 8);
-  for (char c : p.comment) w.put(static_cast<uint8_t>(c), 8);
-}
+using syntax::ElementList;
+using syntax::Pce;
+using syntax::put_pce;
 
 constexpr uint32_t kSentinel = 0x5A3;  // 12 bits after the element
 

@@ -2,8 +2,9 @@
 // Frame reconstruction driver: which channels are reconstructed, the order
 // of the spectral tools across the two channels, TNS per short window,
 // dynamic range control, and the window-shape history.  Each test sets up
-// the parsed state of a frame by hand (48 kHz band layout) and checks the
-// spectra the filterbank was given and the time outputs.
+// the parsed state of a frame (side information and spectra by hand, the
+// 48 kHz band templates by the decoder's own set-up) and checks the spectra
+// the filterbank was given and the time outputs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "aacd_state.h"
 #include "filterbank/window_overlap.h"
 #include "frame_reconstruct.h"
-#include "tables/band_tables.h"
+#include "spectral/ics_info.h"
 #include "tools/drc.h"
 #include "tools/pns.h"
 #include "tools/tns_filter.h"
@@ -39,32 +40,7 @@ struct Decoder {
     state = &reinterpret_cast<aacd_instance *>(instance.data())->state;
     state->work = reinterpret_cast<float *>(work.data());
     state->mc_info.sampling_frequency_index = kSfi48k;
-    BuildTemplates();
-  }
-
-  void BuildTemplates() {
-    const aacd_samp_rate_info &rate = aacd_const_samp_rate_info[kSfi48k];
-    aacd_ics_info &l = state->templates.ics_long;
-    l = aacd_ics_info{};
-    l.is_long = 1;
-    l.num_windows = 1;
-    l.num_lines = 1024;
-    l.window_lines[0] = 1024;
-    l.num_swb[0] = rate.num_swb_long;
-    l.swb_top[0] = rate.swb_top_long;
-    aacd_ics_info &s = state->templates.ics_short;
-    s = aacd_ics_info{};
-    s.num_windows = 8;
-    s.num_lines = 1024;
-    for (int w = 0; w < 8; ++w) {
-      s.window_lines[w] = 128;
-      s.num_swb[w] = rate.num_swb_short;
-      s.swb_top[w] = rate.swb_top_short;
-    }
-    state->templates.ics_template[0] = &l;
-    state->templates.ics_template[1] = &l;
-    state->templates.ics_template[2] = &s;
-    state->templates.ics_template[3] = &l;
+    aacd_decoder_setupParameters(state, kSfi48k);
   }
 
   // Side information of slot c for a frame without any tool.
@@ -188,7 +164,8 @@ TEST(Reconstruct, TimeOutputsFollowTheWorkMemory) {
 
 // A common-window pair with ms_mask_present 2 (every band flagged) and, at
 // 48 kHz where the first bands are 4 lines wide:
-//   band 0: left noise, right spectral -> M/S, then left noise on top;
+//   band 0: left noise, right spectral -> no M/S (either channel's noise
+//           band takes the band out), left noise, right as decoded;
 //   band 2: both noise; the right one becomes shared noise, gain 2;
 //   band 3: left noise, right INTENSITY_HCB -> copy of the left noise;
 //   bands 1 and 4..48: M/S.
@@ -223,6 +200,7 @@ TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
   for (auto &band : noise) aacd_pns_noise_vector(band, 4, &seed);
   for (int k = 0; k < 4; ++k) {
     want_l[k] = noise[0][k];
+    want_r[k] = r[k];
     want_l[8 + k] = noise[1][k];
     want_r[8 + k] = noise[1][k] * 2.0f;
     want_l[12 + k] = noise[2][k];

@@ -7,6 +7,9 @@
 //
 // A failed call leaves the overlap and the layout as they were, so after
 // garbage that only failed, the very next valid frame must already be exact.
+// (What a failed frame's program configuration elements decided stays, as
+// ISO/IEC 14496-3 has it; the streams' own configurations and layouts keep
+// the PCM of their valid frames the same.)
 // Garbage that decodes (a damaged frame can still be a valid one) takes over
 // the overlap and may change the layout: then the first two valid frames
 // after it may differ, and a layout it changed is recovered, as a caller

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // M/S and intensity stereo on small hand-made band layouts: the folding of
-// M/S flags into the right channel's codebooks, M/S per band and per window
+// M/S flags into the right channel's codebooks (and out of bands either
+// channel codes as noise or intensity), M/S per band and per window
 // group, and intensity copies with their gains and signs.
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ struct Pair {
 
 struct MaskCase {
   uint8_t ms_mask_present;
+  uint8_t left_cb;
   uint8_t right_cb;
   uint8_t flag;
   uint8_t want_cb;
@@ -48,17 +50,24 @@ struct MaskCase {
 
 TEST(MapMask, FoldsFlagsOfIntensityAndNoiseBandsIntoCodebooks) {
   const MaskCase cases[] = {
-      {1, AACD_INTENSITY_HCB2, 1, AACD_INTENSITY_HCB, 0},
-      {1, AACD_INTENSITY_HCB, 1, AACD_INTENSITY_HCB2, 0},
-      {2, AACD_INTENSITY_HCB2, 1, AACD_INTENSITY_HCB2, 0},
-      {2, AACD_INTENSITY_HCB, 1, AACD_INTENSITY_HCB, 0},
-      {1, AACD_NOISE_HCB, 1, AACD_SHARED_NOISE_HCB, 0},
-      {2, AACD_NOISE_HCB, 1, AACD_SHARED_NOISE_HCB, 0},
-      {1, AACD_NOISE_HCB, 0, AACD_NOISE_HCB, 0},
-      {1, AACD_INTENSITY_HCB, 0, AACD_INTENSITY_HCB, 0},
-      {1, 5, 1, 5, 1},
-      {2, AACD_ZERO_HCB, 1, AACD_ZERO_HCB, 1},
-      {1, AACD_ESC_HCB, 1, AACD_ESC_HCB, 1},
+      {1, 1, AACD_INTENSITY_HCB2, 1, AACD_INTENSITY_HCB, 0},
+      {1, 1, AACD_INTENSITY_HCB, 1, AACD_INTENSITY_HCB2, 0},
+      {2, 1, AACD_INTENSITY_HCB2, 1, AACD_INTENSITY_HCB2, 0},
+      {2, 1, AACD_INTENSITY_HCB, 1, AACD_INTENSITY_HCB, 0},
+      {1, 1, AACD_NOISE_HCB, 1, AACD_SHARED_NOISE_HCB, 0},
+      {2, 1, AACD_NOISE_HCB, 1, AACD_SHARED_NOISE_HCB, 0},
+      {1, AACD_NOISE_HCB, AACD_NOISE_HCB, 1, AACD_SHARED_NOISE_HCB, 0},
+      {1, 1, AACD_NOISE_HCB, 0, AACD_NOISE_HCB, 0},
+      {1, 1, AACD_INTENSITY_HCB, 0, AACD_INTENSITY_HCB, 0},
+      {1, 1, 5, 1, 5, 1},
+      {2, 1, AACD_ZERO_HCB, 1, AACD_ZERO_HCB, 1},
+      {1, 1, AACD_ESC_HCB, 1, AACD_ESC_HCB, 1},
+      // A left noise or intensity band takes the band out of M/S whatever
+      // the right channel codes.
+      {1, AACD_NOISE_HCB, AACD_ESC_HCB, 1, AACD_ESC_HCB, 0},
+      {2, AACD_NOISE_HCB, AACD_ZERO_HCB, 1, AACD_ZERO_HCB, 0},
+      {1, AACD_INTENSITY_HCB, 5, 1, 5, 0},
+      {2, AACD_INTENSITY_HCB2, 5, 1, 5, 0},
   };
   // Short layout, groups {0,1}, {2..7}: the band under test is band 2 of
   // group 1 (flat index 5); every other entry must stay as it was.
@@ -66,15 +75,21 @@ TEST(MapMask, FoldsFlagsOfIntensityAndNoiseBandsIntoCodebooks) {
   const uint8_t group_end[8] = {2, 8};
   for (const MaskCase &tc : cases) {
     uint8_t ms_used[128] = {};
+    uint8_t left_cb[128] = {};
     uint8_t right_cb[128] = {};
     ms_used[5] = tc.flag;
+    left_cb[5] = tc.left_cb;
     right_cb[5] = tc.right_cb;
     ms_used[2] = 1;  // a flagged spectral band in group 0: unchanged
+    left_cb[2] = 3;
     right_cb[2] = 3;
     right_cb[4] = AACD_INTENSITY_HCB;  // unflagged: unchanged
-    aacd_map_mask(&ics, group_end, ms_used, right_cb, tc.ms_mask_present);
-    EXPECT_EQ(right_cb[5], tc.want_cb) << int{tc.right_cb};
-    EXPECT_EQ(ms_used[5], tc.want_flag) << int{tc.right_cb};
+    aacd_map_mask(&ics, group_end, ms_used, left_cb, right_cb,
+                  tc.ms_mask_present);
+    const int left = tc.left_cb, right = tc.right_cb;
+    EXPECT_EQ(right_cb[5], tc.want_cb) << left << "/" << right;
+    EXPECT_EQ(ms_used[5], tc.want_flag) << left << "/" << right;
+    EXPECT_EQ(left_cb[5], tc.left_cb);
     EXPECT_EQ(ms_used[2], 1);
     EXPECT_EQ(right_cb[2], 3);
     EXPECT_EQ(right_cb[4], AACD_INTENSITY_HCB);
@@ -262,10 +277,12 @@ TEST(JointStereo, FlaggedIntensityBandIsSignFlippedAndSkipsMidSide) {
   for (const JointCase &tc : cases) {
     uint8_t ms_used[128] = {};
     for (int b = 0; b < 5; ++b) ms_used[b] = 1;
+    const uint8_t left_cb[128] = {1, 1, 1, 1, 1};
     uint8_t right_cb[128] = {1, tc.right_cb, 1, 1, 1};
     int16_t sf[128] = {};
     Pair in, out;
-    aacd_map_mask(&ics, group_end, ms_used, right_cb, tc.ms_mask_present);
+    aacd_map_mask(&ics, group_end, ms_used, left_cb, right_cb,
+                  tc.ms_mask_present);
     aacd_synt(&ics, group_end, ms_used, out.right.data(), out.left.data());
     float *spectra[2] = {out.left.data(), out.right.data()};
     aacd_intensity(&mc, &ics, 1, group_end, right_cb, sf, spectra);

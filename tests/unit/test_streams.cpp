@@ -93,6 +93,20 @@ struct Options {
   uint32_t drc_boost = 0;  // 0x7FFFFF: full boost
 };
 
+// The bytes shifted k bits (0..7) into one more byte behind k leading one
+// bits: read from bit offset k they are the original bytes.
+std::vector<uint8_t> ShiftedByBits(const uint8_t *data, size_t size,
+                                   uint32_t k) {
+  if (k == 0) return std::vector<uint8_t>(data, data + size);
+  std::vector<uint8_t> unit(size + 1);
+  unit[0] = static_cast<uint8_t>(0xFF << (8 - k));
+  for (size_t i = 0; i < size; ++i) {
+    unit[i] = static_cast<uint8_t>(unit[i] | (data[i] >> k));
+    unit[i + 1] = static_cast<uint8_t>(data[i] << (8 - k));
+  }
+  return unit;
+}
+
 // One decoder instance in memory sized exactly as the library asks, so that
 // the sanitizer build catches any access outside it.  Each frame is copied
 // into a buffer of exactly its size for the same reason, and two data-stream
@@ -129,16 +143,22 @@ class Decoder {
 
   // Decodes one ADTS frame (or a damaged or cut piece of one).
   FrameResult Decode(const uint8_t *data, size_t size) {
-    std::vector<uint8_t> unit = Prepare(data, size);
+    aacdec::AdtsHeader h;
+    aacdec::ParseAdtsHeader(data, size, &h);
+    return DecodeUnit(Prepare(data, size),
+                      aacdec::AdtsSamplingRate(h.sampling_frequency_index));
+  }
+
+  // Decodes the bytes as they are, from the options' bit offset on; rate is
+  // the caller's sampling rate for raw input.
+  FrameResult DecodeUnit(const std::vector<uint8_t> &unit, uint32_t rate) {
     for (auto &buffer : pcm_) {
       std::memset(buffer.data(), kPattern, buffer.size() * 4);
     }
     void *pcm[2] = {pcm_[0].data(), pcm_[1].data()};
     void *pcm_end[2] = {nullptr, nullptr};
     aacd_decode_param param{};
-    aacdec::AdtsHeader h;
-    aacdec::ParseAdtsHeader(data, size, &h);
-    param.sampling_rate = aacdec::AdtsSamplingRate(h.sampling_frequency_index);
+    param.sampling_rate = rate;
     aacd_input_stream input{};
     input.data = unit.data();
     input.bit_offset = options_.bit_offset;
@@ -197,15 +217,7 @@ class Decoder {
       data += skip;
       size -= skip;
     }
-    const uint32_t k = options_.bit_offset;
-    if (k == 0) return std::vector<uint8_t>(data, data + size);
-    std::vector<uint8_t> unit(size + 1);
-    unit[0] = static_cast<uint8_t>(0xFF << (8 - k));
-    for (size_t i = 0; i < size; ++i) {
-      unit[i] = static_cast<uint8_t>(unit[i] | (data[i] >> k));
-      unit[i + 1] = static_cast<uint8_t>(data[i] << (8 - k));
-    }
-    return unit;
+    return ShiftedByBits(data, size, options_.bit_offset);
   }
 
   bool GuardsIntact() const {
@@ -915,8 +927,10 @@ TEST(DecodeOptions, RawDataBlocksDecodeLikeAdts) {
 }
 
 // ADTS frames starting at every bit offset of the first byte decode like
-// aligned ones: the frame-length check counts from the frame's first bit, and
-// the byte count includes the partly used first byte.
+// aligned ones: the frame-length check counts from the frame's first bit,
+// and the byte count is the frame's length, so that a caller handing in a
+// whole stream that starts at that offset walks it frame by frame by
+// continuing at next_data with the same offset.
 TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
   for (const char *name : kOptionStreams) {
     const Decoded aligned = DecodeNamed(name);
@@ -927,15 +941,36 @@ TEST(DecodeOptions, AdtsFramesAtEveryBitOffset) {
                    std::to_string(bit_offset));
       Options options;
       options.bit_offset = bit_offset;
+      // Each frame on its own, shifted by the offset.
       const Decoded shifted = DecodeStream(stream, options);
       for (size_t i = 0; i < shifted.results.size(); ++i) {
         const FrameResult &r = shifted.results[i];
         ASSERT_TRUE(r.succeeded())
             << "frame " << i << " error factor 0x" << std::hex << r.error;
-        EXPECT_EQ(r.bytes_used, frames[i].length + 1);
+        EXPECT_EQ(r.bytes_used, frames[i].length);
       }
       EXPECT_EQ(shifted.pcm[0], aligned.pcm[0]);
       EXPECT_EQ(shifted.pcm[1], aligned.pcm[1]);
+      // The whole stream shifted, all unread bytes at every call.
+      const std::vector<uint8_t> whole =
+          ShiftedByBits(stream.data(), stream.size(), bit_offset);
+      Decoder decoder(options);
+      Decoded walked;
+      size_t pos = 0;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameResult r = decoder.DecodeUnit(
+            std::vector<uint8_t>(whole.begin() + static_cast<long>(pos),
+                                 whole.end()),
+            0);
+        ASSERT_TRUE(r.succeeded()) << "chained frame " << i
+                                   << " error factor 0x" << std::hex << r.error;
+        ASSERT_EQ(r.bytes_used, frames[i].length);
+        EXPECT_TRUE(r.pointers_ok);
+        AppendFrame(decoder, true, &walked);
+        pos += r.bytes_used;
+      }
+      EXPECT_EQ(walked.pcm[0], aligned.pcm[0]);
+      EXPECT_EQ(walked.pcm[1], aligned.pcm[1]);
     }
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // tns_data(): filter ranges, orders, directions and coefficients per
-// window, the length check, clearing, and the Low Complexity limits.
+// window, lengths reaching below the first band, clearing, and the Low
+// Complexity limits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,8 +36,7 @@ struct TnsCase {
   std::string name;
   bool is_long;
   std::vector<uint32_t> fields;  // (value, width) pairs in bitstream order
-  int32_t result;
-  std::vector<Window> windows;  // expected, in window order
+  std::vector<Window> windows;   // expected, in window order
 };
 
 void PrintTo(const TnsCase &c, std::ostream *os) { *os << c.name; }
@@ -59,9 +59,9 @@ TEST_P(ReadTns, FiltersAsTransmitted) {
   for (auto &win : tns.window) {
     for (auto &f : win.filter) f.direction = -1;
   }
-  EXPECT_EQ(aacd_get_tns(ics, &tns, d.state), c.result);
+  EXPECT_EQ(aacd_get_tns(ics, &tns, d.state), 1);
   EXPECT_EQ(d.bits_read(), written);
-  EXPECT_EQ(d.state->frame_error_flags, c.result ? 0u : AACD_FERR_TNS_LENGTH);
+  EXPECT_EQ(d.state->frame_error_flags, 0u);
   EXPECT_EQ(tns.num_windows, c.is_long ? 1 : 8);
   for (size_t wi = 0; wi < c.windows.size(); ++wi) {
     const Window &e = c.windows[wi];
@@ -121,13 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {2,  2, 1, 1,                          // n_filt, coef_res
                  10, 6, 2, 5, 0, 1, 0, 1, 7, 4, 8, 4,  // filter 0
                  6,  6, 1, 5, 1, 1, 1, 1, 4, 3},       // filter 1
-                1,
                 {{2, 4, {{39, 49, 2, 0, {7, -8}}, {33, 39, 1, 1, {-4}}}}}},
         // coef_res 0, compressed: two-bit coefficients 00 01 10 11
         TnsCase{"TwoBitCoefficients",
                 true,
                 {1, 2, 0, 1, 20, 6, 4, 5, 0, 1, 1, 1, 0, 2, 1, 2, 2, 2, 3, 2},
-                1,
                 {{1, 3, {{29, 49, 4, 0, {0, 1, -2, -1}}}}}},
         // order 0 reads only length and order; the next range continues
         // below it
@@ -135,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
             "OrderZeroFilter",
             true,
             {3, 2, 0, 1, 4, 6, 0, 5, 5, 6, 1, 5, 0, 1, 0, 1, 3, 3, 40, 6, 0, 5},
-            1,
             {{3,
               3,
               {{45, 49, 0, kUnset, {}},
@@ -144,15 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
         TnsCase{"LongOrder31ReadsAllCoefficients",
                 true,
                 join({{1, 2, 1, 1, 49, 6, 31, 5, 1, 1, 0, 1}, ramp_fields(31)}),
-                1,
                 {{1, 4, {{0, 49, 31, 1, ramp_values(31)}}}}},
-        // nothing after the length is read
-        TnsCase{"LengthAboveTheBands", true, {1, 2, 0, 1, 50, 6}, 0, {}},
+        // a length reaching below the first band ends the range at band 0
+        TnsCase{"LengthAboveTheBandsStopsAtBandZero",
+                true,
+                {1, 2, 0, 1, 50, 6, 1, 5, 0, 1, 0, 1, 3, 3},
+                {{1, 3, {{0, 49, 1, 0, {3}}}}}},
         TnsCase{"SecondFilterLongerThanWhatIsLeft",
                 true,
-                {2, 2, 0, 1, 40, 6, 0, 5, 10, 6},
-                0,
-                {{2, 3, {{9, 49, 0, kUnset, {}}}}}},
+                {2, 2, 0, 1, 40, 6, 0, 5, 10, 6, 0, 5},
+                {{2, 3, {{9, 49, 0, kUnset, {}}, {0, 9, 0, kUnset, {}}}}}},
         // eight windows in order; n_filt 0 takes one bit; short fields are
         // 4-bit lengths and 3-bit orders
         TnsCase{"ShortWindows",
@@ -161,16 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
                  1, 1, 1, 1, 14, 4, 7, 3, 1, 1, 0, 1,        // window 1
                  1, 4, 2, 4, 3,  4, 4, 4, 5, 4, 6, 4, 7, 4,  //
                  0, 1, 0, 1, 0,  1, 0, 1, 0, 1,              // windows 2..6
-                 1, 1, 0, 1, 15, 4},                         // window 7
-                0,
+                 1, 1, 0, 1, 15, 4, 0, 3},                   // window 7
                 {{0, 0, {}},
                  {1, 4, {{0, 14, 7, 1, {1, 2, 3, 4, 5, 6, 7}}}},
-                 {0, 0, {}}}},
+                 {0, 0, {}},
+                 {0, 0, {}},
+                 {0, 0, {}},
+                 {0, 0, {}},
+                 {0, 0, {}},
+                 {1, 3, {{0, 14, 0, kUnset, {}}}}}},
         TnsCase{
             "ShortWindowsAllEmpty",
             false,
             {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 3, 4, 0, 3},
-            1,
             {{0, 0, {}},
              {0, 0, {}},
              {0, 0, {}},

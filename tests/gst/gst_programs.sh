@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Sourced by the GStreamer test scripts: how they start GStreamer's
+# programs.
+
+# gst COMMAND...: runs COMMAND.  In a sanitised build (GST_SANITIZER_RUNTIME
+# names the sanitizer runtime) the uninstrumented GStreamer programs load
+# the runtime first, and leak checks are left out: GStreamer's own
+# allocations at exit are not this project's.
+gst() {
+  if [ -n "${GST_SANITIZER_RUNTIME:-}" ]; then
+    LD_PRELOAD=$GST_SANITIZER_RUNTIME \
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+  else
+    "$@"
+  fi
+}
+
+# Skips the test (exit status 77) when gst-launch-1.0 is missing.
+require_gst_launch() {
+  if ! command -v gst-launch-1.0 >/dev/null || ! command -v gst-inspect-1.0 >/dev/null; then
+    echo "SKIP: gst-launch-1.0 is not installed"
+    exit 77
+  fi
+}
+
+# fail MESSAGE: counts a failed check; the script ends with the count.
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect_element ELEMENT RANK WHERE: ELEMENT must be registered (from WHERE,
+# for the message), or the test ends here; its rank must be the number RANK.
+# Uses $work for gst-inspect-1.0's output.
+expect_element() {
+  if ! gst gst-inspect-1.0 "$1" >"$work/inspect.txt" 2>&1; then
+    fail "$1 is not registered from $3"
+    cat "$work/inspect.txt"
+    exit 1
+  fi
+  grep -q "Rank.*($2)" "$work/inspect.txt" || fail "$1 does not have rank $2"
+}
