@@ -163,6 +163,20 @@ inline Vec Fma(Vec a, Vec b, Vec c) {
   return {FmaQuad(a.low, b.low, c.low), FmaQuad(a.high, b.high, c.high)};
 }
 
+// The radix-eight passes work on one quad of the eight lanes at a time:
+// eight rows of real and imaginary parts then fit in the registers.
+using Part = Quad;
+constexpr int kParts = 2;
+constexpr int kPartLanes = 4;
+inline Part LoadPart(const float *p) { return LoadQuad(p); }
+inline void StorePart(float *p, Part q) { StoreQuad(p, q); }
+inline Part BroadcastPart(float x) { return Quad{x, x, x, x}; }
+inline Quad Add(Quad a, Quad b) { return a + b; }
+inline Quad Sub(Quad a, Quad b) { return a - b; }
+inline Quad Mul(Quad a, Quad b) { return a * b; }
+inline Quad Neg(Quad a) { return -a; }
+inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
+
 inline Quad ReverseQuad(Quad q) {
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
 }
@@ -238,6 +252,14 @@ inline Vec Mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec Neg(Vec a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
 // a b + c with one rounding.
 inline Vec Fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
+
+// The radix-eight passes work on whole vectors.
+using Part = Vec;
+constexpr int kParts = 1;
+constexpr int kPartLanes = 8;
+inline Part LoadPart(const float *p) { return Load(p); }
+inline void StorePart(float *p, Part v) { Store(p, v); }
+inline Part BroadcastPart(float x) { return Broadcast(x); }
 
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) {
