@@ -183,20 +183,6 @@ inline Quad ReverseQuad(Quad q) {
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
 
-// p[0], p[2], ..., p[14] in lane order: p0 p2 p8 p10 | p4 p6 p12 p14.
-inline Vec LoadEvens(const float *p) {
-  const Vec a = Load(p), b = Load(p + 8);
-  return {__builtin_shufflevector(a.low, b.low, 0, 2, 4, 6),
-          __builtin_shufflevector(a.high, b.high, 0, 2, 4, 6)};
-}
-
-// p[15], p[13], ..., p[1] in lane order: p15 p13 p7 p5 | p11 p9 p3 p1.
-inline Vec LoadOddsReversed(const float *p) {
-  const Vec a = Load(p), b = Load(p + 8);
-  return {__builtin_shufflevector(b.high, a.high, 3, 1, 7, 5),
-          __builtin_shufflevector(b.low, a.low, 3, 1, 7, 5)};
-}
-
 // e and o in lane order to e0 o0 e1 o1 e2 o2 e3 o3 (low) and
 // e4 o4 ... e7 o7 (high) in natural order.
 inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
@@ -218,19 +204,29 @@ inline void Transpose4x4(Quad &a, Quad &b, Quad &c, Quad &d) {
   d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// Transposes the 8 x 8 block in r: r[k] becomes the column k.
-inline void Transpose8x8(Vec r[8]) {
-  Transpose4x4(r[0].low, r[1].low, r[2].low, r[3].low);
-  Transpose4x4(r[0].high, r[1].high, r[2].high, r[3].high);
-  Transpose4x4(r[4].low, r[5].low, r[6].low, r[7].low);
-  Transpose4x4(r[4].high, r[5].high, r[6].high, r[7].high);
-  // Now r[k].low (k < 4) is column k of rows 0..3, r[k].high column 4 + k;
-  // rows 4..7 likewise in r[4 + k].
-  for (int k = 0; k < 4; ++k) {
-    const Quad upper_right = r[k].high;
-    r[k].high = r[4 + k].low;
-    r[4 + k].low = upper_right;
-  }
+// p[0], p[2], ..., p[14] in lane order, quad `part` of it:
+// p0 p2 p8 p10 (part 0) or p4 p6 p12 p14 (part 1).
+inline Part LoadEvensPart(const float *p, int part) {
+  return __builtin_shufflevector(LoadQuad(p + 4 * part),
+                                 LoadQuad(p + 8 + 4 * part), 0, 2, 4, 6);
+}
+// p[15], p[13], ..., p[1] in lane order, quad `part` of it:
+// p15 p13 p7 p5 (part 0) or p11 p9 p3 p1 (part 1).
+inline Part LoadOddsReversedPart(const float *p, int part) {
+  return __builtin_shufflevector(LoadQuad(p + 12 - 4 * part),
+                                 LoadQuad(p + 4 - 4 * part), 3, 1, 7, 5);
+}
+
+// The first pass's 8 x 8 transposition, one quad of lanes at a time: the
+// quads r[0..3] and r[4..7] (rows 0..3 and 4..7 of that part's lanes) are
+// transposed; column j of the part is then r[j] over r[4 + j].
+inline void TransposePart(Part r[kRows]) {
+  Transpose4x4(r[0], r[1], r[2], r[3]);
+  Transpose4x4(r[4], r[5], r[6], r[7]);
+}
+inline void StoreColumn(float *p, const Part r[kRows], int j) {
+  StoreQuad(p, r[j]);
+  StoreQuad(p + 4, r[4 + j]);
 }
 
 #include "filterbank/imdct_kernels.inc"
@@ -312,6 +308,16 @@ inline void Transpose8x8(Vec r[8]) {
     r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
     r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
   }
+}
+
+// The first pass loads and transposes whole vectors.
+inline Part LoadEvensPart(const float *p, int) { return LoadEvens(p); }
+inline Part LoadOddsReversedPart(const float *p, int) {
+  return LoadOddsReversed(p);
+}
+inline void TransposePart(Part r[kRows]) { Transpose8x8(r); }
+inline void StoreColumn(float *p, const Part r[kRows], int j) {
+  Store(p, r[j]);
 }
 
 #include "filterbank/imdct_kernels.inc"
