@@ -201,9 +201,9 @@ void ScaleBands(const aacd_ics_info *ics, const int16_t *scale_factor,
 // scale factor is 0); lines outside the bands keep the unscaled value
 // (there are none in the standard's layouts).  Scaling after dequantising
 // rounds the same product as scaling on the way.
-AACD_API void aacd_dequantise(const aacd_dec_state *state,
-                              const aacd_ics_info *ics, const int32_t *q,
-                              const int16_t *scale_factor, float *spectrum) {
+void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
+                     const int32_t *q, const int16_t *scale_factor,
+                     float *spectrum) {
   if (!aacd_ics_layout_fits(ics)) return;
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {
@@ -218,11 +218,9 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
   ScaleBands(ics, scale_factor, spectrum);
 }
 
-AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
-                                   const aacd_ics_info *ics, const int32_t *q,
-                                   const aacd_coded_runs *runs,
-                                   const int16_t *scale_factor,
-                                   float *spectrum) {
+void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
+                          const int32_t *q, const aacd_coded_runs *runs,
+                          const int16_t *scale_factor, float *spectrum) {
   if (!aacd_ics_layout_fits(ics) || runs == nullptr) return;
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {
