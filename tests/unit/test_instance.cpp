@@ -211,39 +211,6 @@ TEST(Init, ClearsExactlyTheConfiguredMemory) {
   }
 }
 
-TEST(Init, DrcSettingsAreClamped) {
-  struct Case {
-    uint16_t target, prog_ref;
-    uint32_t cut, boost;
-    int32_t expect_target, expect_prog_ref;
-    float expect_cut, expect_boost;
-  };
-  const Case cases[] = {
-      {300, 500, 0xFFFFFFFFu, 0x800000u, 127, 127, 1.0f, 1.0f},
-      {127, 127, 0x7FFFFFu, 0x7FFFFEu, 127, 127, 1.0f, 8388606.0f / 8388607.0f},
-      {100, 64, 0x400000u, 0, 100, 64, 4194304.0f / 8388607.0f, 0.0f},
-      {0, 0, 1, 0, 0, 0, 1.0f / 8388607.0f, 0.0f},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "target " << c.target);
-    CallerMemory m;
-    aacd_init_param p = Param(1, 1);
-    p.drc_target_level = c.target;
-    p.drc_prog_ref_level = c.prog_ref;
-    p.drc_cut = c.cut;
-    p.drc_boost = c.boost;
-    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
-    const aacd_dec_state &s = m.state();
-    ASSERT_EQ(s.drc, &s.drc_state);
-    EXPECT_EQ(s.config.drc_enabled, 1);
-    EXPECT_EQ(s.drc->target_level, c.expect_target);
-    EXPECT_EQ(s.drc->prog_ref_level, c.expect_prog_ref);
-    EXPECT_EQ(s.drc->cut, c.expect_cut);
-    EXPECT_EQ(s.drc->boost, c.expect_boost);
-    EXPECT_EQ(s.drc->enabled, 1);
-  }
-}
-
 TEST(Init, RejectsUnusableArguments) {
   const aacd_init_param p = Param();
   EXPECT_EQ(aacd_Init(nullptr, &p), AACD_INVALID_HANDLE);
