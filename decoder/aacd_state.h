@@ -14,6 +14,10 @@
 
 #include "aaclc.h"
 
+// AACD_API marks the names the library publishes beside the interface: the
+// stage functions and aacd_const_ tables integrators may call or read.
+// Every other function and table is hidden (C++ linkage, hidden
+// visibility); tests/unit/test_exports.cpp pins the whole list.
 #define AACD_API extern "C" AACD_EXPORT
 
 /* ------------------------------------------------------------------------ */

@@ -27,7 +27,7 @@ bool X86HasAvx2AndFma() {
 
 }  // namespace
 
-AACD_API uint32_t aacd_cpu_path(void) {
+uint32_t aacd_cpu_path(void) {
 #if AACD_HAVE_X86_V3
   if (X86HasAvx2AndFma()) return AACD_CPU_X86_V3;
 #endif

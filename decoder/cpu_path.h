@@ -59,7 +59,7 @@ enum : uint32_t {
 };
 
 /* The code path this processor runs (cpu_path.cpp). */
-AACD_API uint32_t aacd_cpu_path(void);
+uint32_t aacd_cpu_path(void);
 
 inline bool aacd_use_x86_v3(const aacd_dec_state *state) {
   return AACD_HAVE_X86_V3 != 0 && state->config.cpu_path == AACD_CPU_X86_V3;

@@ -435,8 +435,7 @@ void aacd::ConvertPcm16(const aacd_dec_state &state, const float *src,
   convert16(state, src, dst, count);
 }
 
-AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
-                                 int32_t count) {
+void aacd_pcm_convert16(const float *src, int16_t *dst, int32_t count) {
   if (dst == nullptr) return;
   if (src == nullptr) {
     aacd_shortclr(dst, count);
@@ -447,8 +446,7 @@ AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst,
   }
 }
 
-AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst,
-                                 int32_t count) {
+void aacd_pcm_convert32(const float *src, int32_t *dst, int32_t count) {
   if (dst == nullptr) return;
   if (src == nullptr) {
     aacd_intclr(dst, count);

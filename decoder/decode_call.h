@@ -10,8 +10,8 @@ AACD_API int32_t aacd_getNextSampFreqIndex(int32_t rate);
 
 /* PCM conversion of one channel (+-32768 full scale); a null source writes
    count zero samples. */
-AACD_API void aacd_pcm_convert16(const float *src, int16_t *dst, int32_t count);
-AACD_API void aacd_pcm_convert32(const float *src, int32_t *dst, int32_t count);
+void aacd_pcm_convert16(const float *src, int16_t *dst, int32_t count);
+void aacd_pcm_convert32(const float *src, int32_t *dst, int32_t count);
 
 namespace aacd {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "aaclc.h"
-#include "audio_specific_config.h"
 #include "concealment.h"
+#include "stream_config.h"
 
 GST_DEBUG_CATEGORY_STATIC(aaclcdec_debug);
 #define GST_CAT_DEFAULT aaclcdec_debug
@@ -134,7 +134,7 @@ bool ConfigFromCaps(GstAaclcDec* self, GstCaps* caps, bool* raw,
     return false;
   }
   const aaclc_gst::ConfigStatus status =
-      aaclc_gst::ParseAudioSpecificConfig(map.data, map.size, config);
+      aaclc_gst::ReadStreamConfig(map.data, map.size, config);
   gst_buffer_unmap(buffer, &map);
   if (status != aaclc_gst::ConfigStatus::kOk) {
     GST_WARNING_OBJECT(self, "refusing the stream: %s",

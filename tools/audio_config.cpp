@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "audio_config.h"
 
-#include "adts_framer.h"
+#include "adts_header.h"
 
 namespace aacdec {
 namespace {
@@ -84,7 +84,8 @@ bool IsGeneralAudioType(int type) {
 bool ReadGaSpecificConfig(BitReader* bits, const uint8_t* bytes, size_t size,
                           AudioConfig* config) {
   config->frame_length_960 = bits->Get(1) != 0;
-  if (bits->Get(1) != 0) bits->Get(14);  // dependsOnCoreCoder, delay
+  config->depends_on_core_coder = bits->Get(1) != 0;
+  if (config->depends_on_core_coder) bits->Get(14);  // coreCoderDelay
   const bool extension_flag = bits->Get(1) != 0;
   if (config->channel_configuration == 0) {
     size_t pos = bits->position();
@@ -159,6 +160,7 @@ bool ParseAudioConfig(const uint8_t* bytes, size_t size, AudioConfig* config,
   c.core_object_type = c.object_type;
   c.sampling_rate = GetSamplingRate(&bits, &c.sampling_frequency_index);
   c.channel_configuration = static_cast<int>(bits.Get(4));
+  c.header_complete = !bits.overrun();
   if (c.object_type == 5 || c.object_type == 29) {
     c.sbr = true;
     c.ps = c.object_type == 29;
@@ -166,19 +168,14 @@ bool ParseAudioConfig(const uint8_t* bytes, size_t size, AudioConfig* config,
     c.extension_sampling_rate = GetSamplingRate(&bits, &index);
     c.core_object_type = GetAudioObjectType(&bits);
   }
-  if (bits.overrun()) {
-    *error = "AudioSpecificConfig cut short";
-    return false;
-  }
-  if (IsGeneralAudioType(c.core_object_type)) {
-    if (!ReadGaSpecificConfig(&bits, bytes, size, &c)) {
-      *error = "AudioSpecificConfig cut short";
-      return false;
-    }
-    if (!c.sbr) ReadSyncExtension(&bits, &c);
+  bool complete = !bits.overrun();
+  if (complete && IsGeneralAudioType(c.core_object_type)) {
+    complete = ReadGaSpecificConfig(&bits, bytes, size, &c);
+    if (complete && !c.sbr) ReadSyncExtension(&bits, &c);
   }
   *config = c;
-  return true;
+  if (!complete) *error = "AudioSpecificConfig cut short";
+  return complete;
 }
 
 std::string UnsupportedReason(const AudioConfig& config) {

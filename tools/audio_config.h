@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The AudioSpecificConfig of ISO/IEC 14496-3 (1.6.2.1) as MP4 files carry it
-// in their esds box, with the GASpecificConfig of AAC and the program
-// configuration element it may hold, reduced to what aacdec needs to hand
-// bare raw_data_blocks to libaaclc: the core's sampling rate, its channel
-// configuration or the PCE's channel elements, and whether an SBR/PS
-// extension is signalled.
+// The AudioSpecificConfig of ISO/IEC 14496-3 (1.6.2.1), as MP4 files carry
+// it in their esds box and GStreamer demuxers hand it over as codec_data,
+// with the GASpecificConfig of AAC and the program configuration element it
+// may hold.  aacdec's MP4 reader and the aaclcdec element both read it here
+// and each decides from the fields what it decodes: the core's object type
+// and sampling rate, its channel configuration or the PCE's channel
+// elements, the frame length, a core coder, and whether SBR/PS is signalled.
+// It needs only aaclc.h and adts_header.h, so that the GStreamer plugin
+// compiles it without the rest of aacdec.
 #ifndef AACDEC_AUDIO_CONFIG_H
 #define AACDEC_AUDIO_CONFIG_H
 
@@ -38,15 +41,21 @@ struct AudioConfig {
   uint32_t sampling_rate = 0;        // of the core, Hz
   int channel_configuration = 0;
   bool frame_length_960 = false;         // frameLengthFlag
+  bool depends_on_core_coder = false;    // dependsOnCoreCoder
   bool sbr = false;                      // an SBR extension is signalled
   bool ps = false;                       // parametric stereo is signalled
   uint32_t extension_sampling_rate = 0;  // the SBR output rate, if known
   bool has_program_config = false;
   ProgramConfig program_config;
+  // Whether the bytes hold audioObjectType, the sampling frequency and
+  // channelConfiguration in full: what a caller can still judge a
+  // configuration by when the bytes end before its last field.
+  bool header_complete = false;
 };
 
 // Parses `size` bytes of AudioSpecificConfig.  Returns false with a reason
-// when the bytes are not a complete configuration.
+// when the bytes end before the configuration does; `config` then holds the
+// fields read up to there, those past the end read as zero bits.
 bool ParseAudioConfig(const uint8_t* bytes, size_t size, AudioConfig* config,
                       std::string* error);
 

@@ -230,9 +230,9 @@ void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
 // scale factor is 0); lines outside the bands keep the unscaled value
 // (there are none in the standard's layouts).  Scaling on the way rounds
 // the same product as scaling after dequantising.
-AACD_API void aacd_dequantise(const aacd_dec_state *state,
-                              const aacd_ics_info *ics, const int32_t *q,
-                              const int16_t *scale_factor, float *spectrum) {
+void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
+                     const int32_t *q, const int16_t *scale_factor,
+                     float *spectrum) {
   if (!aacd_ics_layout_fits(ics)) return;
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {
@@ -246,11 +246,9 @@ AACD_API void aacd_dequantise(const aacd_dec_state *state,
   });
 }
 
-AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
-                                   const aacd_ics_info *ics, const int32_t *q,
-                                   const aacd_coded_runs *runs,
-                                   const int16_t *scale_factor,
-                                   float *spectrum) {
+void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
+                          const int32_t *q, const aacd_coded_runs *runs,
+                          const int16_t *scale_factor, float *spectrum) {
   if (!aacd_ics_layout_fits(ics) || runs == nullptr) return;
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {

@@ -10,9 +10,9 @@
 
 /* The spectrum sign(q) |q|^(4/3) 2^((sf - 100)/4) of a channel's quantised
    values q (1024, window after window) with the layout of ics */
-AACD_API void aacd_dequantise(const aacd_dec_state *state,
-                              const aacd_ics_info *ics, const int32_t *q,
-                              const int16_t *scale_factor, float *spectrum);
+void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
+                     const int32_t *q, const int16_t *scale_factor,
+                     float *spectrum);
 
 // The lines of a long window that spectral codebooks decoded: runs
 // [begin, end) in increasing, non-overlapping order.  A frame has at most
@@ -28,10 +28,8 @@ struct aacd_coded_runs {
 // inside the runs: every other line becomes +0.0, as it would from q = 0,
 // without q being cleared or read there.  Runs are kept inside the frame
 // and after the one before them whatever the record holds.
-AACD_API void aacd_dequantise_runs(const aacd_dec_state *state,
-                                   const aacd_ics_info *ics, const int32_t *q,
-                                   const aacd_coded_runs *runs,
-                                   const int16_t *scale_factor,
-                                   float *spectrum);
+void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
+                          const int32_t *q, const aacd_coded_runs *runs,
+                          const int16_t *scale_factor, float *spectrum);
 
 #endif  // AACD_SPECTRAL_DEQUANTISE_H

@@ -155,8 +155,7 @@ AACD_API void aacd_get_ics_info(uint8_t *window_sequence, uint8_t *window_shape,
   *predictor_data_present = 0;
 }
 
-AACD_API void aacd_ics_complete_groups(aacd_ics_info *ics,
-                                       const uint8_t *group_end) {
+void aacd_ics_complete_groups(aacd_ics_info *ics, const uint8_t *group_end) {
   // Group lengths: a list from aacd_getgroup rises strictly to 8; any other
   // list is read as if it did, so that the groups always tile 8 windows.
   int32_t groups = 0;

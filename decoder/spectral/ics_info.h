@@ -27,8 +27,7 @@ AACD_API void aacd_getgroup(aacd_dec_state *state, const aacd_ics_info *tmpl,
 // group end list: the number of groups, their lengths and the band tops of
 // the grouped, interleaved spectrum.  The lengths always add up to eight
 // windows, whatever the list holds.
-AACD_API void aacd_ics_complete_groups(aacd_ics_info *ics,
-                                       const uint8_t *group_end);
+void aacd_ics_complete_groups(aacd_ics_info *ics, const uint8_t *group_end);
 
 // Number of window groups described by a group end list: the entries up to
 // and including the first that reaches num_windows, at most 8.

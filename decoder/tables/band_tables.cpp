@@ -121,10 +121,10 @@ AACD_API const aacd_samp_rate_info aacd_const_samp_rate_info[16] = {
 
 // max_sfb limits: the band counts of sampling frequency index 0..11.
 
-AACD_API const int32_t aacd_const_num_swb_long[12] = {
+extern const int32_t aacd_const_num_swb_long[12] = {
     41, 41, 47, 49, 49, 51, 47, 47, 43, 43, 43, 40,
 };
 
-AACD_API const int32_t aacd_const_num_swb_short[12] = {
+extern const int32_t aacd_const_num_swb_short[12] = {
     12, 12, 12, 14, 14, 14, 15, 15, 15, 15, 15, 15,
 };

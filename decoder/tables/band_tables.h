@@ -8,7 +8,8 @@
 
 AACD_API const int32_t aacd_const_sampling_rate[16];
 AACD_API const aacd_samp_rate_info aacd_const_samp_rate_info[16];
-AACD_API const int32_t aacd_const_num_swb_long[12]; /* max_sfb limits */
-AACD_API const int32_t aacd_const_num_swb_short[12];
+// max_sfb limits (internal to the library).
+extern const int32_t aacd_const_num_swb_long[12];
+extern const int32_t aacd_const_num_swb_short[12];
 
 #endif  // AACD_TABLES_BAND_TABLES_H

@@ -11,7 +11,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-AACD_API const float aacd_const_quarter_powers[1281] = {
+extern const float aacd_const_quarter_powers[1281] = {
     0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f,
     0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f,
     0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f,

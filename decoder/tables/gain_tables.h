@@ -14,7 +14,7 @@
 
 constexpr int32_t kAacdQuarterPowerRange = 640;
 
-AACD_API const float aacd_const_quarter_powers[2 * kAacdQuarterPowerRange + 1];
+extern const float aacd_const_quarter_powers[2 * kAacdQuarterPowerRange + 1];
 
 namespace aacd {
 

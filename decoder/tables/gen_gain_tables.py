@@ -76,7 +76,7 @@ def main():
     out.write("constexpr float kInfinity = "
               "std::numeric_limits<float>::infinity();\n\n")
     out.write("}  // namespace\n\n")
-    out.write("AACD_API const float aacd_const_quarter_powers[%d] = {\n"
+    out.write("extern const float aacd_const_quarter_powers[%d] = {\n"
               % len(values))
     for v in values:
         out.write("    %s,\n" % single_text(v))

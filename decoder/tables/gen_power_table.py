@@ -51,7 +51,7 @@ def main():
     out.write("// q^(4/3) for q = %d .. %d: pow(q, 1.3333333333333333) "
               "rounded to single\n// precision.\n" % (FIRST, END - 1))
     out.write('#include "tables/power_table.h"\n\n')
-    out.write("AACD_API const float aacd_const_iq_large_powers[%d] = {\n"
+    out.write("extern const float aacd_const_iq_large_powers[%d] = {\n"
               % len(values))
     for v in values:
         out.write("    %.9ef,\n" % v)

@@ -380,7 +380,7 @@ def write_band_tables(bands):
 
     def limits(name, window, table_of):
         counts = [len(bands[(table_of[s], window)]) for s in range(12)]
-        out.append("\nAACD_API const int32_t %s[12] = {\n" % name)
+        out.append("\nextern const int32_t %s[12] = {\n" % name)
         out.append("    %s,\n};\n" % ", ".join(map(str, counts)))
 
     out.append("\n// max_sfb limits: the band counts of sampling frequency "

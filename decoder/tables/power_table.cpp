@@ -4,7 +4,7 @@
 // precision.
 #include "tables/power_table.h"
 
-AACD_API const float aacd_const_iq_large_powers[8064] = {
+extern const float aacd_const_iq_large_powers[8064] = {
     6.450795898e+02f, 6.518078613e+02f, 6.585535889e+02f, 6.653166504e+02f,
     6.720969238e+02f, 6.788943481e+02f, 6.857088013e+02f, 6.925402832e+02f,
     6.993886108e+02f, 7.062537231e+02f, 7.131356201e+02f, 7.200341187e+02f,

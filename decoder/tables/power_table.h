@@ -14,7 +14,7 @@
 constexpr uint32_t kAacdLargePowerFirst = 128;
 constexpr uint32_t kAacdLargePowerEnd = 8192;
 
-AACD_API const float
+extern const float
     aacd_const_iq_large_powers[kAacdLargePowerEnd - kAacdLargePowerFirst];
 
 #endif  // AACD_TABLES_POWER_TABLE_H

@@ -388,6 +388,9 @@ TEST(RefusedCaps, FailNegotiation) {
       {"6 channels", "", {0x12, 0x30}},
       {"960-sample frames", "", {0x12, 0x14}},
       {"SBR behind an LC core", "", {0x12, 0x10, 0x56, 0xE5, 0x80}},
+      // extensionFlag 1: extensionFlag3 comes before the sync extension.
+      {"SBR behind extensionFlag3", "", {0x12, 0x11, 0x2B, 0x72, 0xC0}},
+      {"extensionFlag without extensionFlag3", "", {0x12, 0x11}},
       {"truncated", "", {0x12}},
       {"PCE of three channels", "", ConfigWithPce(4, {{true, 0}, {false, 1}})},
       {"PCE with a back element", "", ConfigWithPce(4, {{false, 0}}, 1)},
@@ -407,7 +410,8 @@ TEST(RefusedCaps, FailNegotiation) {
   // The same configurations, well formed as AAC-LC, are taken.
   for (const std::vector<uint8_t>& config :
        {std::vector<uint8_t>{0x12, 0x10},
-        std::vector<uint8_t>{0x12, 0x10, 0x56, 0xE5, 0x00}}) {
+        std::vector<uint8_t>{0x12, 0x10, 0x56, 0xE5, 0x00},
+        std::vector<uint8_t>{0x12, 0x11, 0x2B, 0x72, 0x80}}) {
     GstCaps* caps = RawCaps(config, 44100, 2);
     Decoder dec;
     GstPad* sink = gst_element_get_static_pad(dec.element(), "sink");

@@ -4,6 +4,8 @@
 // - program configuration elements whose frame fails: the program they
 //   select and the configuration they adopt stay (ISO/IEC 14496-3);
 // - M/S flags on bands that one channel codes as noise;
+// - dynamic range control settings beyond their range, which act as the
+//   largest ones;
 // - a TNS filter reaching below the first band, against ffmpeg's decoding
 //   of the same stream (tests/streams/crafted, see the README there).
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@ struct Result {
   uint32_t error = 0;
   aacd_stream_info info{};
   std::vector<int16_t> pcm[2];
+  std::vector<int32_t> pcm32[2];  // with 32-bit PCM instead of pcm
   bool ok() const { return code == AACD_OK || code == AACD_WARNING; }
   bool silent(int channel) const {
     return std::all_of(pcm[channel].begin(), pcm[channel].end(),
@@ -59,11 +62,17 @@ struct Result {
   }
 };
 
+aacd_init_param DefaultParam() {
+  aacd_init_param param{};
+  param.memory_mode = 1;
+  return param;
+}
+
 // One instance in memory of exactly the sizes the library asks for.
 class Decoder {
  public:
-  Decoder() {
-    param_.memory_mode = 1;
+  explicit Decoder(const aacd_init_param &param = DefaultParam())
+      : param_(param) {
     aacd_memory_info mem{};
     EXPECT_EQ(aacd_GetMemorySize(&param_, &mem), AACD_OK);
     instance_.reset(new uint64_t[mem.instance_size / 8 + 1]);
@@ -74,24 +83,33 @@ class Decoder {
 
   Result Decode(const Bytes &frame) {
     Result r;
-    for (auto &p : r.pcm) p.assign(AACD_FRAME_LENGTH, 0);
-    void *pcm[2] = {r.pcm[0].data(), r.pcm[1].data()};
+    std::vector<int32_t> buffer[2];
+    for (auto &b : buffer) b.assign(AACD_FRAME_LENGTH, 0);
+    void *pcm[2] = {buffer[0].data(), buffer[1].data()};
     void *pcm_end[2] = {};
     aacd_decode_param param{};
     aacd_input_stream input{};
     input.data = frame.data();
     input.size = static_cast<uint32_t>(frame.size());
     input.pcm = pcm;
-    input.pcm_capacity = AACD_FRAME_LENGTH * 2;
+    input.pcm_capacity = AACD_FRAME_LENGTH * sizeof(int32_t);
     aacd_pcm_output output{};
     output.pcm_end = pcm_end;
     r.code = aacd_Decode(&handle_, &param, &input, &r.info, &output);
     r.error = aacd_GetErrorFactor(&handle_);
+    for (int c = 0; c < 2; ++c) {
+      if (param_.pcm_32bit != 0) {
+        r.pcm32[c] = buffer[c];
+      } else {
+        const auto *samples = reinterpret_cast<const int16_t *>(pcm[c]);
+        r.pcm[c].assign(samples, samples + AACD_FRAME_LENGTH);
+      }
+    }
     return r;
   }
 
  private:
-  aacd_init_param param_{};
+  aacd_init_param param_;
   std::unique_ptr<uint64_t[]> instance_, work_;
   aacd_handle handle_{};
 };
@@ -211,6 +229,77 @@ TEST(CraftedStreams, MidSideSkipsBandsTheLeftChannelCodesAsNoise) {
     ASSERT_FALSE(without.silent(1));
     EXPECT_EQ(with.pcm[0], without.pcm[0]);
     EXPECT_EQ(with.pcm[1], without.pcm[1]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic range control settings beyond their range
+
+struct DrcSettings {
+  uint16_t target, prog_ref;
+  uint32_t cut, boost;
+};
+
+aacd_init_param DrcParam(const DrcSettings &d) {
+  aacd_init_param param = DefaultParam();
+  param.drc_enable = 1;
+  param.drc_target_level = d.target;
+  param.drc_prog_ref_level = d.prog_ref;
+  param.drc_cut = d.cut;
+  param.drc_boost = d.boost;
+  param.pcm_32bit = 1;  // fine enough to show one step of a gain
+  return param;
+}
+
+// A loud mono frame with one dynamic_range_info: a single band over the
+// whole spectrum, no program reference level, the given sign and control.
+Bytes DrcFrame(uint32_t dyn_rng_sgn, uint32_t dyn_rng_ctl) {
+  return AdtsFrame(1, [&](BitWriter &w) {
+    PutSce(w, 0, true);
+    w.put(AACD_ID_FIL, 3).put(2, 4);  // two payload bytes
+    w.put(11, 4);                     // EXT_DYNAMIC_RANGE
+    w.bit(0).bit(0).bit(0).bit(0);    // no tag, exclusions, bands, level
+    w.bit(dyn_rng_sgn).put(dyn_rng_ctl, 7);
+  });
+}
+
+// Each case decodes one frame with settings out of range and with the
+// in-range settings that give the same gain, computed exactly: a level
+// difference of 24 quarter-decibel steps is a factor of 2, and a control of
+// 24 with the factor 1.0 as well.  Settings that are not clamped, or a
+// factor that is not exactly 1.0 at 0x7FFFFF, change the PCM.
+TEST(CraftedStreams, DrcSettingsBeyondTheirRangeActAsTheLargest) {
+  struct Case {
+    const char *name;
+    uint32_t dyn_rng_sgn, dyn_rng_ctl;
+    DrcSettings beyond, same;
+  };
+  const Case cases[] = {
+      {"target level above 127", 1, 0, {300, 103, 0, 0}, {127, 103, 0, 0}},
+      {"program level above 127", 1, 0, {103, 500, 0, 0}, {103, 127, 0, 0}},
+      {"cut above 0x7FFFFF",
+       1,
+       24,
+       {100, 100, 0xFFFFFFFFu, 0},
+       {124, 100, 0, 0}},
+      {"boost above 0x7FFFFF",
+       0,
+       24,
+       {100, 100, 0, 0x800000u},
+       {100, 124, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes frame = DrcFrame(c.dyn_rng_sgn, c.dyn_rng_ctl);
+    aacd_init_param off = DrcParam(c.same);
+    off.drc_enable = 0;
+    const Result beyond = Decoder(DrcParam(c.beyond)).Decode(frame);
+    const Result same = Decoder(DrcParam(c.same)).Decode(frame);
+    const Result plain = Decoder(off).Decode(frame);
+    ASSERT_TRUE(beyond.ok()) << "error 0x" << std::hex << beyond.error;
+    ASSERT_TRUE(same.ok()) << "error 0x" << std::hex << same.error;
+    EXPECT_EQ(beyond.pcm32[0], same.pcm32[0]);
+    EXPECT_NE(same.pcm32[0], plain.pcm32[0]) << "the gain is not applied";
   }
 }
 

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -415,72 +414,6 @@ TEST_F(DecodeCallTest, ParseFailuresMapToErrorFactors) {
 
 // ---------------------------------------------------------------------------
 // PCM conversion
-
-TEST(PcmConversion, SixteenBitRoundingAndSaturation) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<std::pair<float, int16_t>> cases = {
-      {0.0f, 0},
-      {-0.0f, 0},
-      {0.5f, 1},
-      {-0.5f, -1},
-      {0.49f, 0},
-      {-0.49f, 0},
-      {1.5f, 2},
-      {-2.5f, -3},
-      {32766.4f, 32766},
-      {32766.6f, 32767},
-      {32767.4f, 32767},
-      {40000.0f, 32767},
-      {-40000.0f, -32767},
-      {-32768.0f, -32767},
-      {inf, 32767},
-      {-inf, -32767},
-      {nan, 0},
-      // single precision: 0.49999997 + 0.5 rounds to 1.0
-      {0.49999997f, 1},
-  };
-  std::vector<float> in;
-  for (const auto &c : cases) in.push_back(c.first);
-  std::vector<int16_t> out(in.size() + 1, 0x7777);
-  aacd_pcm_convert16(in.data(), out.data(), static_cast<int32_t>(in.size()));
-  for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(out[i], cases[i].second) << "sample " << cases[i].first;
-  EXPECT_EQ(out.back(), 0x7777);
-
-  aacd_pcm_convert16(nullptr, out.data(), 3);
-  EXPECT_EQ(out[0], 0);
-  EXPECT_EQ(out[2], 0);
-  EXPECT_EQ(out[3], cases[3].second);
-}
-
-TEST(PcmConversion, ThirtyTwoBitRoundingAndSaturation) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<std::pair<float, int32_t>> cases = {
-      {0.0f, 0},
-      {1.0f, 65536},
-      {-1.0f, -65536},
-      {0.5f / 65536.0f, 1},
-      {-0.5f / 65536.0f, -1},
-      {0.25f, 16384},
-      {32768.0f, INT32_MAX},
-      {-32768.0f, INT32_MIN},
-      {40000.0f, INT32_MAX},
-      {-40000.0f, INT32_MIN},
-      {32767.0f, 32767 * 65536},
-      {inf, INT32_MAX},
-      {-inf, INT32_MIN},
-      {nan, 0},
-  };
-  std::vector<float> in;
-  for (const auto &c : cases) in.push_back(c.first);
-  std::vector<int32_t> out(in.size() + 1, 0x7777);
-  aacd_pcm_convert32(in.data(), out.data(), static_cast<int32_t>(in.size()));
-  for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(out[i], cases[i].second) << "sample " << cases[i].first;
-  EXPECT_EQ(out.back(), 0x7777);
-}
 
 TEST_F(DecodeCallTest, PlanarOutputFromThePresentSlots) {
   struct Case {

@@ -618,35 +618,85 @@ Bytes adts_frame(bool protection, int length_delta) {
   return w.data();
 }
 
+// One ADTS frame through the decode call of a fresh instance, with four
+// data-stream buffers: what the caller sees of the parser's frame checks.
+struct AdtsDecode {
+  int32_t code = -1;
+  uint32_t error = 0;
+  aacd_stream_info info{};
+  Delivered delivered;
+};
+
+AdtsDecode decode_adts(const Bytes &frame) {
+  std::vector<uint64_t> instance(AACD_INSTANCE_SIZE_DRC / 8 + 1);
+  std::vector<uint64_t> work(AACD_WORK_SIZE / 8 + 1);
+  const aacd_handle handle = {instance.data(), work.data()};
+  aacd_init_param init{};
+  init.memory_mode = 1;
+  EXPECT_EQ(aacd_Init(&handle, &init), AACD_OK);
+
+  std::vector<int16_t> pcm[2];
+  for (auto &channel : pcm) channel.assign(AACD_FRAME_LENGTH, 0);
+  void *pcm_start[2] = {pcm[0].data(), pcm[1].data()};
+  void *pcm_end[2] = {};
+  std::vector<Bytes> storage(4, Bytes(300));
+  uint8_t *dse_buf[4];
+  for (size_t i = 0; i < 4; ++i) dse_buf[i] = storage[i].data();
+  aacd_decode_param param{};
+  aacd_input_stream input{};
+  input.data = frame.data();
+  input.size = static_cast<uint32_t>(frame.size());
+  input.pcm = pcm_start;
+  input.pcm_capacity = AACD_FRAME_LENGTH * 2;
+  input.dse_count = 4;
+  input.dse_buf = dse_buf;
+  input.dse_capacity = 300;
+  aacd_pcm_output output{};
+  output.pcm_end = pcm_end;
+
+  AdtsDecode r;
+  r.code = aacd_Decode(&handle, &param, &input, &r.info, &output);
+  r.error = aacd_GetErrorFactor(&handle);
+  for (uint16_t i = 0; i < r.info.dse_used; ++i) {
+    r.delivered.emplace_back(
+        r.info.dse_tag[i],
+        Bytes(dse_buf[i], dse_buf[i] + output.dse_length[i]));
+  }
+  return r;
+}
+
+// A wrong crc_check is a warning on a decoded frame (it takes precedence
+// over the start-up warning); a frame length that differs from the header's
+// fails the frame.
 TEST(FrameParser, AdtsFrameLengthAndCrc) {
   struct Case {
     std::string name;
     bool protection;
     int length_delta;
     bool corrupt_crc;
-    int32_t result;
-    int32_t mismatch;
+    int32_t code;
+    uint32_t error;
   };
   const Case cases[] = {
-      {"Unprotected", false, 0, false, 1, 0},
-      {"Protected", true, 0, false, 1, 0},
-      {"ProtectedWrongCrc", true, 0, true, 1, 1},
-      {"FrameLongerThanHeaderSays", false, -1, false, -1, 0},
-      {"FrameShorterThanHeaderSays", false, 1, false, -1, 0},
+      {"Unprotected", false, 0, false, AACD_WARNING, AACD_WARN_STARTUP},
+      {"Protected", true, 0, false, AACD_WARNING, AACD_WARN_STARTUP},
+      {"ProtectedWrongCrc", true, 0, true, AACD_WARNING, AACD_WARN_CRC},
+      {"FrameLongerThanHeaderSays", false, -1, false, AACD_ERROR,
+       AACD_ERR_SYNTAX},
+      {"FrameShorterThanHeaderSays", false, 1, false, AACD_ERROR,
+       AACD_ERR_SYNTAX},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Parser p;
     Bytes frame = adts_frame(c.protection, c.length_delta);
     if (c.corrupt_crc) frame[7] ^= 0x01;  // low byte of crc_check
-    p.load(frame);
-    p.reader()->adts = 1;
-    ASSERT_EQ(aacd_bitinput_getNextBlock(p.reader(), p.state), 0);
-    EXPECT_EQ(p.run(), c.result);
-    if (c.result == 1) {
-      EXPECT_EQ(p.state->crc.mismatch, c.mismatch);
-      EXPECT_EQ(p.state->pce_adopted, 1);
-      EXPECT_EQ(p.delivered(), (Delivered{{6, pattern(30, 7)}}));
+    const AdtsDecode r = decode_adts(frame);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.error, c.error);
+    if (c.code == AACD_WARNING) {
+      EXPECT_EQ(r.info.crc_present, c.protection ? 1 : 0);
+      EXPECT_EQ(r.info.pce_adopted, 1);
+      EXPECT_EQ(r.delivered, (Delivered{{6, pattern(30, 7)}}));
     }
   }
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // ics_info(): band templates per sampling rate, max_sfb limits, prediction
-// refusal, window grouping and the grouped band layout.
+// refusal, window grouping and the grouped band layout that
+// individual_channel_stream() completes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "aacd_state.h"
 #include "bitwriter.h"
 #include "spectral/ics_info.h"
+#include "spectral/individual_channel_stream.h"
 #include "syntax_writer.h"
 #include "tables/band_tables.h"
 
@@ -86,9 +89,34 @@ TEST_P(Templates, DescribeTheRatesBands) {
     EXPECT_EQ(s->templates.short_band_width[i], st.swb_top[0][i] - previous);
     previous = st.swb_top[0][i];
   }
-  if (l.sfi < 12) {
-    EXPECT_EQ(aacd_const_num_swb_long[l.sfi], l.long_bands);
-    EXPECT_EQ(aacd_const_num_swb_short[l.sfi], l.short_bands);
+}
+
+// ics_info() of one channel at the decoder's rate: the error flags it sets.
+uint32_t IcsInfoFlags(TestDecoder &d, const IcsInfo &info) {
+  BitWriter w;
+  syntax::put_ics_info(w, info);
+  d.feed(w);
+  uint8_t ws, shape, max_sfb;
+  uint8_t group_end[8] = {};
+  int32_t pdp;
+  aacd_get_ics_info(&ws, &shape, group_end, &max_sfb, &pdp, d.state, d.ics());
+  return d.state->frame_error_flags;
+}
+
+// max_sfb may reach the rate's band count and no further, for both window
+// layouts (a short max_sfb of 4 bits cannot exceed 15).
+TEST_P(Templates, MaxSfbIsBoundedByTheRatesBandCount) {
+  const RateLayout &l = GetParam();
+  TestDecoder d(l.sfi);
+  const uint32_t long_bands = static_cast<uint32_t>(l.long_bands);
+  const uint32_t short_bands = static_cast<uint32_t>(l.short_bands);
+  EXPECT_EQ(IcsInfoFlags(d, {AACD_ONLY_LONG_SEQUENCE, 0, long_bands}), 0u);
+  EXPECT_EQ(IcsInfoFlags(d, {AACD_ONLY_LONG_SEQUENCE, 0, long_bands + 1}),
+            AACD_FERR_MAX_SFB);
+  EXPECT_EQ(IcsInfoFlags(d, {AACD_EIGHT_SHORT_SEQUENCE, 0, short_bands}), 0u);
+  if (short_bands < 15) {
+    EXPECT_EQ(IcsInfoFlags(d, {AACD_EIGHT_SHORT_SEQUENCE, 0, short_bands + 1}),
+              AACD_FERR_MAX_SFB);
   }
 }
 
@@ -156,7 +184,6 @@ TEST(TemplateSetup, PointersFollowTheWindowSequenceAndRateChangesRebuild) {
             &s->templates.ics_short);
   EXPECT_EQ(s->templates.ics_template[AACD_LONG_STOP_SEQUENCE],
             &s->templates.ics_long);
-  EXPECT_EQ(s->templates.templates_sfi, 3);
 
   d.set_rate(11);
   EXPECT_EQ(s->templates.ics_long.num_swb[0], 40);
@@ -169,16 +196,17 @@ TEST(TemplateSetup, PointersFollowTheWindowSequenceAndRateChangesRebuild) {
   EXPECT_EQ(s->templates.short_band_width[13], 16);
 }
 
-// A state whose templates were never built (index 0 recorded by a zeroed
-// state) still gets them.
+// A zeroed state, whose templates were never built, gets those of index 0
+// too: the set-up does not take the zero index for templates already built.
 TEST(TemplateSetup, ZeroedStateIsBuiltForIndexZero) {
-  TestDecoder d(3);
-  d.state->templates.ics_long = aacd_ics_info{};
-  d.state->templates.ics_short = aacd_ics_info{};
-  d.state->templates.templates_sfi = 0;
-  d.set_rate(0);
-  EXPECT_EQ(d.state->templates.ics_long.num_swb[0], 41);
-  EXPECT_EQ(d.state->templates.ics_short.num_swb[0], 12);
+  const auto state = std::make_unique<aacd_dec_state>();
+  aacd_decoder_setupParameters(state.get(), 0);
+  EXPECT_EQ(state->templates.ics_long.num_swb[0], 41);
+  EXPECT_EQ(state->templates.ics_long.band_top[40], 1024);
+  EXPECT_EQ(state->templates.ics_short.num_swb[0], 12);
+  EXPECT_EQ(state->templates.ics_short.band_top[8 * 12 - 1], 1024);
+  EXPECT_EQ(state->templates.ics_template[AACD_EIGHT_SHORT_SEQUENCE],
+            &state->templates.ics_short);
 }
 
 // ------------------------------------------------------------------------
@@ -258,7 +286,35 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ------------------------------------------------------------------------
-// Window grouping
+// Window grouping, completed by individual_channel_stream() after section
+// data
+
+// The info_slot fields of one channel.
+struct Slot {
+  uint8_t window_sequence = 0, window_shape = 0, max_sfb = 0;
+  uint8_t group_end[8] = {};
+  int32_t predictor_data_present = 0;
+};
+
+// individual_channel_stream() of channel 0 from the written bits; with
+// common_window the working copy and the slot are the caller's.
+int32_t ReadIcs(TestDecoder &d, const BitWriter &w, int32_t common_window,
+                Slot &slot) {
+  d.feed(w);
+  aacd_dec_state *s = d.state;
+  return aacd_getics(d.ics(), common_window, &slot.window_sequence,
+                     &slot.window_shape, slot.group_end, &slot.max_sfb,
+                     &slot.predictor_data_present, s->sfb_cb[0], s->spectrum[0],
+                     s->scale_factor[0], s, &s->tns[0]);
+}
+
+// The rest of a stream whose ics_info() is the caller's and whose max_sfb
+// is 0: global_gain, then no pulse, TNS or gain control data.
+BitWriter EmptyIcsAfterInfo() {
+  BitWriter w;
+  w.put(100, 8).bit(0).bit(0).bit(0);
+  return w;
+}
 
 struct GroupingCase {
   uint32_t bits;  // scale_factor_grouping, window 1 first
@@ -272,24 +328,21 @@ void PrintTo(const GroupingCase &c, std::ostream *os) {
 
 class Grouping : public ::testing::TestWithParam<GroupingCase> {};
 
+// Ten bands in each group, so that section data already depends on the
+// number of groups.
 TEST_P(Grouping, GroupEndListLengthsAndInterleavedBandTops) {
   const GroupingCase &c = GetParam();
   TestDecoder d(3);
   BitWriter w;
-  syntax::put_ics_info(w, {SHORT, 0, 10, c.bits});
-  d.feed(w);
-  uint8_t ws, shape, max_sfb;
-  uint8_t group_end[8] = {};
-  int32_t pdp;
-  aacd_get_ics_info(&ws, &shape, group_end, &max_sfb, &pdp, d.state, d.ics());
-  ASSERT_EQ(d.state->frame_error_flags, 0u);
-  EXPECT_EQ(std::vector<uint8_t>(group_end, group_end + c.group_end.size()),
-            c.group_end);
-  EXPECT_EQ(aacd_ics_group_count(group_end, 8),
-            static_cast<int32_t>(c.group_end.size()));
+  syntax::put_simple_ics(w, 3, {SHORT, 0, 10, c.bits}, false, 100);
+  Slot slot;
+  ASSERT_EQ(ReadIcs(d, w, 0, slot), 1);
+  EXPECT_EQ(d.bits_read(), static_cast<int64_t>(w.bit_count()));
+  EXPECT_EQ(
+      std::vector<uint8_t>(slot.group_end, slot.group_end + c.group_end.size()),
+      c.group_end);
 
-  aacd_ics_info *ics = d.ics();
-  aacd_ics_complete_groups(ics, group_end);
+  const aacd_ics_info *ics = d.ics();
   ASSERT_EQ(ics->num_window_groups, static_cast<int32_t>(c.lengths.size()));
   EXPECT_EQ(std::vector<int16_t>(ics->window_group_length,
                                  ics->window_group_length + c.lengths.size()),
@@ -316,14 +369,18 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupingCase{0b0111111, {1, 8}, {1, 7}},
                       GroupingCase{0b1111110, {7, 8}, {7, 1}}));
 
+// A channel pair's second channel: the working copy and the group end list
+// come from the pair's common ics_info().
 TEST(Grouping, FirstGroupedTopsAt48kAreEightAndSixteen) {
   TestDecoder d(3);
-  aacd_ics_info *ics = d.ics();
-  *ics = d.state->templates.ics_short;
+  *d.ics() = d.state->templates.ics_short;
+  Slot slot;
+  slot.window_sequence = SHORT;
   const uint8_t group_end[8] = {2, 5, 8};
-  aacd_ics_complete_groups(ics, group_end);
-  EXPECT_EQ(ics->band_top[0], 8);
-  EXPECT_EQ(ics->band_top[1], 16);
+  std::copy(group_end, group_end + 8, slot.group_end);
+  ASSERT_EQ(ReadIcs(d, EmptyIcsAfterInfo(), 1, slot), 1);
+  EXPECT_EQ(d.ics()->band_top[0], 8);
+  EXPECT_EQ(d.ics()->band_top[1], 16);
 }
 
 // Lists aacd_getgroup never writes still give groups that tile 8 windows.
@@ -336,9 +393,12 @@ TEST(Grouping, CompletionOfAnyListTilesEightWindows) {
   };
   TestDecoder d(3);
   for (const auto &list : lists) {
-    aacd_ics_info *ics = d.ics();
-    *ics = d.state->templates.ics_short;
-    aacd_ics_complete_groups(ics, list.data());
+    *d.ics() = d.state->templates.ics_short;
+    Slot slot;
+    slot.window_sequence = SHORT;
+    std::copy(list.begin(), list.end(), slot.group_end);
+    ASSERT_EQ(ReadIcs(d, EmptyIcsAfterInfo(), 1, slot), 1);
+    const aacd_ics_info *ics = d.ics();
     ASSERT_GE(ics->num_window_groups, 1);
     ASSERT_LE(ics->num_window_groups, 8);
     int windows = 0;
@@ -355,16 +415,15 @@ TEST(Grouping, CompletionOfAnyListTilesEightWindows) {
 TEST(Grouping, LongWindowsFormOneGroup) {
   TestDecoder d(3);
   BitWriter w;
-  syntax::put_ics_info(w, {LONG, 0, 49});
-  w.put(0x7F, 7);
-  d.feed(w);
-  uint8_t ws, shape, max_sfb;
-  uint8_t group_end[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  int32_t pdp;
-  aacd_get_ics_info(&ws, &shape, group_end, &max_sfb, &pdp, d.state, d.ics());
-  EXPECT_EQ(d.bits_read(), 11);
-  EXPECT_EQ(group_end[0], 1);
-  EXPECT_EQ(aacd_ics_group_count(group_end, 1), 1);
+  w.put(100, 8);
+  syntax::put_ics_info(w, {LONG, 0, 0});
+  w.bit(0).bit(0).bit(0);  // no pulse, TNS or gain control data
+  w.put(0x7F, 7);          // what grouping bits would be
+  Slot slot;
+  std::fill(slot.group_end, slot.group_end + 8, 9);
+  ASSERT_EQ(ReadIcs(d, w, 0, slot), 1);
+  EXPECT_EQ(d.bits_read(), 8 + 11 + 3);
+  EXPECT_EQ(slot.group_end[0], 1);
   EXPECT_EQ(d.ics()->num_window_groups, 1);
   EXPECT_EQ(d.ics()->window_group_length[0], 1);
 }

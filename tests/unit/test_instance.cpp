@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 #include "aacd_state.h"
 #include "adts_split.h"
 #include "decoder_instance.h"
+#include "elf_file.h"
 #include "test_files.h"
 
 namespace {
@@ -212,39 +211,6 @@ TEST(Init, ClearsExactlyTheConfiguredMemory) {
   }
 }
 
-TEST(Init, DrcSettingsAreClamped) {
-  struct Case {
-    uint16_t target, prog_ref;
-    uint32_t cut, boost;
-    int32_t expect_target, expect_prog_ref;
-    float expect_cut, expect_boost;
-  };
-  const Case cases[] = {
-      {300, 500, 0xFFFFFFFFu, 0x800000u, 127, 127, 1.0f, 1.0f},
-      {127, 127, 0x7FFFFFu, 0x7FFFFEu, 127, 127, 1.0f, 8388606.0f / 8388607.0f},
-      {100, 64, 0x400000u, 0, 100, 64, 4194304.0f / 8388607.0f, 0.0f},
-      {0, 0, 1, 0, 0, 0, 1.0f / 8388607.0f, 0.0f},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "target " << c.target);
-    CallerMemory m;
-    aacd_init_param p = Param(1, 1);
-    p.drc_target_level = c.target;
-    p.drc_prog_ref_level = c.prog_ref;
-    p.drc_cut = c.cut;
-    p.drc_boost = c.boost;
-    ASSERT_EQ(aacd_Init(&m.handle, &p), AACD_OK);
-    const aacd_dec_state &s = m.state();
-    ASSERT_EQ(s.drc, &s.drc_state);
-    EXPECT_EQ(s.config.drc_enabled, 1);
-    EXPECT_EQ(s.drc->target_level, c.expect_target);
-    EXPECT_EQ(s.drc->prog_ref_level, c.expect_prog_ref);
-    EXPECT_EQ(s.drc->cut, c.expect_cut);
-    EXPECT_EQ(s.drc->boost, c.expect_boost);
-    EXPECT_EQ(s.drc->enabled, 1);
-  }
-}
-
 TEST(Init, RejectsUnusableArguments) {
   const aacd_init_param p = Param();
   EXPECT_EQ(aacd_Init(nullptr, &p), AACD_INVALID_HANDLE);
@@ -388,12 +354,6 @@ TEST(Helpers, ArgumentCheckAndMemoryFunctions) {
 // No writable static data: only the C runtime's own bookkeeping may live in
 // .data and .bss (or thread-local sections) of the built library.
 
-std::vector<char> ReadFile(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in),
-                           std::istreambuf_iterator<char>());
-}
-
 bool IsWritableDataSection(const std::string &name) {
   auto starts = [&](const char *prefix) {
     return name.compare(0, std::strlen(prefix), prefix) == 0;
@@ -418,58 +378,33 @@ constexpr bool kSanitized = false;
 TEST(StaticData, LibraryHasNoWritableStaticData) {
   // The sanitizer adds its own writable metadata for every global.
   if (kSanitized) GTEST_SKIP() << "sanitizer build";
-  const std::vector<char> file = ReadFile(AACLC_LIBRARY_FILE);
-  ASSERT_GE(file.size(), sizeof(Elf64_Ehdr)) << AACLC_LIBRARY_FILE;
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, file.data(), sizeof eh);
-  ASSERT_EQ(std::memcmp(eh.e_ident, ELFMAG, SELFMAG), 0);
-  ASSERT_EQ(eh.e_ident[EI_CLASS], ELFCLASS64);
-  ASSERT_LE(eh.e_shoff + size_t{eh.e_shnum} * sizeof(Elf64_Shdr), file.size());
-
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  std::memcpy(sections.data(), file.data() + eh.e_shoff,
-              sections.size() * sizeof(Elf64_Shdr));
-  ASSERT_LT(eh.e_shstrndx, sections.size());
-  const Elf64_Shdr &names = sections[eh.e_shstrndx];
-  auto section_name = [&](const Elf64_Shdr &s) {
-    return std::string(file.data() + names.sh_offset + s.sh_name);
-  };
+  const ElfFile elf(AACLC_LIBRARY_FILE);
+  ASSERT_TRUE(elf.valid()) << AACLC_LIBRARY_FILE;
+  const std::vector<Elf64_Shdr> &sections = elf.sections();
 
   // The C runtime contributes __dso_handle and a "done" flag: a few bytes.
   std::set<size_t> writable;
   for (size_t i = 0; i < sections.size(); ++i) {
-    const std::string name = section_name(sections[i]);
+    const std::string name = elf.section_name(sections[i]);
     if (!IsWritableDataSection(name)) continue;
     writable.insert(i);
     EXPECT_LE(sections[i].sh_size, 16u) << name << " holds library data";
   }
 
   // Prefer the full symbol table; a stripped library still has .dynsym.
-  const Elf64_Shdr *symtab = nullptr;
-  for (const Elf64_Shdr &s : sections) {
-    if (s.sh_type == SHT_SYMTAB) symtab = &s;
-  }
-  for (const Elf64_Shdr &s : sections) {
-    if (symtab == nullptr && s.sh_type == SHT_DYNSYM) symtab = &s;
-  }
+  const Elf64_Shdr *symtab = elf.find(SHT_SYMTAB);
+  if (symtab == nullptr) symtab = elf.find(SHT_DYNSYM);
   ASSERT_NE(symtab, nullptr);
-  ASSERT_LT(symtab->sh_link, sections.size());
-  const Elf64_Shdr &strtab = sections[symtab->sh_link];
   const std::set<std::string> runtime = {"__dso_handle", "__TMC_END__",
                                          "completed.0", "completed.1"};
-  const size_t count = symtab->sh_size / sizeof(Elf64_Sym);
   int own_symbols = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Elf64_Sym sym;
-    std::memcpy(&sym, file.data() + symtab->sh_offset + i * sizeof sym,
-                sizeof sym);
-    const int type = ELF64_ST_TYPE(sym.st_info);
+  for (const ElfFile::Symbol &s : elf.symbols(*symtab)) {
+    const int type = ELF64_ST_TYPE(s.sym.st_info);
     if (type != STT_OBJECT && type != STT_TLS) continue;
-    if (writable.count(sym.st_shndx) == 0) continue;
-    const std::string name(file.data() + strtab.sh_offset + sym.st_name);
-    if (name.empty() || runtime.count(name) != 0) continue;
-    ADD_FAILURE() << "writable static data: " << name << " in "
-                  << section_name(sections[sym.st_shndx]);
+    if (writable.count(s.sym.st_shndx) == 0) continue;
+    if (s.name.empty() || runtime.count(s.name) != 0) continue;
+    ADD_FAILURE() << "writable static data: " << s.name << " in "
+                  << elf.section_name(sections[s.sym.st_shndx]);
     ++own_symbols;
   }
   EXPECT_EQ(own_symbols, 0);

@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Frame reconstruction driver: which channels are reconstructed, the order
 // of the spectral tools across the two channels, TNS per short window,
-// dynamic range control, and the window-shape history.  Each test sets up
-// the parsed state of a frame (side information and spectra by hand, the
-// 48 kHz band templates by the decoder's own set-up) and checks the spectra
-// the filterbank was given and the time outputs.
+// dynamic range control, and the window-shape history.  Each test parses a
+// hand-made raw data block at 48 kHz with the decoder's frame parser, which
+// leaves the channel map and the side information of the frame, then gives
+// the channels the spectra, band codebooks and TNS filters of the case, and
+// checks the spectra the filterbank was given and the time outputs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "aacd_state.h"
+#include "bitreader.h"
+#include "bitwriter.h"
 #include "filterbank/window_overlap.h"
+#include "frame_parser.h"
 #include "frame_reconstruct.h"
 #include "spectral/ics_info.h"
+#include "syntax_writer.h"
 #include "tools/drc.h"
 #include "tools/pns.h"
 #include "tools/tns_filter.h"
@@ -24,17 +30,28 @@ namespace {
 
 constexpr int kSfi48k = 3;
 
+using syntax::IcsInfo;
+
+constexpr uint32_t LONG = AACD_ONLY_LONG_SEQUENCE;
+constexpr uint32_t SHORT = AACD_EIGHT_SHORT_SEQUENCE;
+
+// ics_info() of a frame without any tool: every band transmitted, eight
+// short windows in one group.
+IcsInfo Plain(uint32_t sequence, uint32_t shape) {
+  return {sequence, shape, sequence == SHORT ? 14u : 49u, 0x7F};
+}
+
 // A decoder instance after aacd_Init, with the band templates of 48 kHz.
 struct Decoder {
   std::vector<uint64_t> instance =
       std::vector<uint64_t>(AACD_INSTANCE_SIZE_DRC / 8 + 1, 0);
   std::vector<uint64_t> work = std::vector<uint64_t>(AACD_WORK_SIZE / 8, 0);
+  std::vector<uint8_t> input;
   aacd_dec_state *state = nullptr;
 
-  explicit Decoder(bool drc = false) {
-    aacd_init_param param{};
+  explicit Decoder(const aacd_init_param &settings = aacd_init_param{}) {
+    aacd_init_param param = settings;
     param.memory_mode = 1;
-    param.drc_enable = drc ? 1 : 0;
     aacd_handle handle{instance.data(), work.data()};
     EXPECT_EQ(aacd_Init(&handle, &param), AACD_OK);
     state = &reinterpret_cast<aacd_instance *>(instance.data())->state;
@@ -43,25 +60,49 @@ struct Decoder {
     aacd_decoder_setupParameters(state, kSfi48k);
   }
 
-  // Side information of slot c for a frame without any tool.
-  void PlainSlot(int c, uint8_t sequence, uint8_t shape) {
-    state->side.window_sequence[c] = sequence;
-    state->side.window_shape[c] = shape;
-    const bool is_short = sequence == AACD_EIGHT_SHORT_SEQUENCE;
-    state->side.max_sfb[c] = static_cast<uint8_t>(is_short ? 14 : 49);
-    std::memset(state->side.group_end[c], 0, 8);
-    state->side.group_end[c][0] = static_cast<uint8_t>(is_short ? 8 : 1);
-    state->side.ms_mask_present[c] = 0;
-    std::memset(state->side.ms_used[c], 0, 128);
+  // The frame parser over a raw data block: `body` writes its elements, END
+  // follows.
+  template <typename Body>
+  void Parse(Body &&body) {
+    BitWriter w;
+    body(w);
+    w.put(AACD_ID_END, 3).align();
+    input = w.data();
+    input.resize(input.size() + 8, 0);
+    state->bitinput = aacd_bitinput_create(state);
+    aacd_bitinput_set_input_buffer(state->bitinput, input.data(),
+                                   static_cast<uint32_t>(input.size()), 0);
+    EXPECT_EQ(aacd_dec_parse(state, nullptr), 1);
   }
 
-  // Channel i: every band coded with a spectral codebook, no TNS.
-  void PlainChannel(int i, const std::vector<float> &spectrum, int windows) {
+  // A single channel element with all-zero lines.
+  void ParseMono(const IcsInfo &info) {
+    Parse([&](BitWriter &w) {
+      w.put(AACD_ID_SCE, 3).put(0, 4);
+      syntax::put_simple_ics(w, kSfi48k, info, false, 100);
+    });
+  }
+
+  // A channel pair element with all-zero lines; with a common window the
+  // left ics_info() is the pair's and ms_mask_present is 0 or 2.
+  void ParsePair(const IcsInfo &left, const IcsInfo &right, bool common,
+                 uint32_t ms_mask_present = 0) {
+    Parse([&](BitWriter &w) {
+      w.put(AACD_ID_CPE, 3).put(0, 4).bit(common ? 1 : 0);
+      if (common) {
+        syntax::put_ics_info(w, left);
+        w.put(ms_mask_present, 2);
+      }
+      syntax::put_simple_ics(w, kSfi48k, left, common, 100);
+      syntax::put_simple_ics(w, kSfi48k, right, common, 100);
+    });
+  }
+
+  // Channel i: every band coded with a spectral codebook.
+  void PlainChannel(int i, const std::vector<float> &spectrum) {
     std::memset(state->sfb_cb[i], 1, 128);
     std::memset(state->scale_factor[i], 0, sizeof(state->scale_factor[i]));
     std::memcpy(state->spectrum[i], spectrum.data(), 1024 * sizeof(float));
-    state->tns[i] = aacd_tns_info{};
-    state->tns[i].num_windows = windows;
   }
 
   std::vector<float> TimeOut(int i) const {
@@ -72,16 +113,6 @@ struct Decoder {
     return std::vector<float>(state->spectrum[i], state->spectrum[i] + 1024);
   }
 };
-
-aacd_channel_slot Single(int tag, int index) {
-  return {1, tag, 0, 0, 0, index, index};
-}
-aacd_channel_slot PairLeft(int common_window) {
-  return {1, 0, 1, common_window, 1, 1, 0};
-}
-aacd_channel_slot PairRight(int common_window) {
-  return {1, 0, 1, common_window, 0, 0, common_window ? 0 : 1};
-}
 
 std::vector<float> Random(uint32_t seed, float range = 100.0f) {
   std::mt19937 gen(seed);
@@ -114,12 +145,9 @@ bool BitEqual(const std::vector<float> &a, const std::vector<float> &b) {
 TEST(Reconstruct, MonoFrameLeavesTheAbsentChannelUntouched) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 1;
-  s->mc_info.slot[0] = Single(0, 0);
-  s->mc_info.slot[1] = aacd_channel_slot{};
+  dec.ParseMono(Plain(LONG, 1));
   const std::vector<float> spectrum = Random(1);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 1);
-  dec.PlainChannel(0, spectrum, 1);
+  dec.PlainChannel(0, spectrum);
   // Whatever channel 1 holds must survive.
   for (int k = 0; k < 1024; ++k) s->spectrum[1][k] = 5.0f;
   s->shape_pair[1][0] = 1;
@@ -150,10 +178,8 @@ TEST(Reconstruct, MonoFrameLeavesTheAbsentChannelUntouched) {
 TEST(Reconstruct, TimeOutputsFollowTheWorkMemory) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 1;
-  s->mc_info.slot[0] = Single(0, 0);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-  dec.PlainChannel(0, Random(2), 1);
+  dec.ParseMono(Plain(LONG, 0));
+  dec.PlainChannel(0, Random(2));
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
   std::vector<uint64_t> moved(AACD_WORK_SIZE / 8, 0);
   s->work = reinterpret_cast<float *>(moved.data());
@@ -172,15 +198,10 @@ TEST(Reconstruct, TimeOutputsFollowTheWorkMemory) {
 TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 2;
-  s->mc_info.slot[0] = PairLeft(1);
-  s->mc_info.slot[1] = PairRight(1);
+  dec.ParsePair(Plain(LONG, 0), Plain(LONG, 0), true, 2);
   const std::vector<float> l = Random(3), r = Random(4);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-  dec.PlainChannel(0, l, 1);
-  dec.PlainChannel(1, r, 1);
-  s->side.ms_mask_present[0] = 2;
-  std::memset(s->side.ms_used[0], 1, 49);
+  dec.PlainChannel(0, l);
+  dec.PlainChannel(1, r);
   s->sfb_cb[0][0] = AACD_NOISE_HCB;
   s->sfb_cb[0][2] = AACD_NOISE_HCB;
   s->sfb_cb[0][3] = AACD_NOISE_HCB;
@@ -221,13 +242,10 @@ TEST(Reconstruct, MidSideThenNoiseThenIntensityAcrossChannels) {
 TEST(Reconstruct, IntensityCopiesTheLeftSpectrumBeforeItsTns) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 2;
-  s->mc_info.slot[0] = PairLeft(1);
-  s->mc_info.slot[1] = PairRight(1);
+  dec.ParsePair(Plain(LONG, 0), Plain(LONG, 0), true);
   const std::vector<float> l = Random(5), r = Random(6);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-  dec.PlainChannel(0, l, 1);
-  dec.PlainChannel(1, r, 1);
+  dec.PlainChannel(0, l);
+  dec.PlainChannel(1, r);
   s->sfb_cb[1][5] = AACD_INTENSITY_HCB2;  // lines 20..23, factor -1
   aacd_tns_window &w = s->tns[0].window[0];
   w.n_filt = 1;
@@ -249,17 +267,12 @@ TEST(Reconstruct, IntensityCopiesTheLeftSpectrumBeforeItsTns) {
 TEST(Reconstruct, SeparateWindowsPairGetsNoMidSide) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 2;
-  s->mc_info.slot[0] = PairLeft(0);
-  s->mc_info.slot[1] = PairRight(0);
+  // M/S on every band in an earlier frame must not matter.
+  dec.ParsePair(Plain(LONG, 0), Plain(LONG, 0), true, 2);
+  dec.ParsePair(Plain(LONG, 0), Plain(SHORT, 1), false);
   const std::vector<float> l = Random(7), r = Random(8);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-  dec.PlainSlot(1, AACD_EIGHT_SHORT_SEQUENCE, 1);
-  dec.PlainChannel(0, l, 1);
-  dec.PlainChannel(1, r, 8);
-  // Stale flags from an earlier frame must not matter.
-  std::memset(s->side.ms_used[0], 1, 128);
-  std::memset(s->side.ms_used[1], 1, 128);
+  dec.PlainChannel(0, l);
+  dec.PlainChannel(1, r);
 
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
   EXPECT_TRUE(BitEqual(dec.Spectrum(0), l));
@@ -276,11 +289,9 @@ TEST(Reconstruct, SeparateWindowsPairGetsNoMidSide) {
 TEST(Reconstruct, ShortWindowTnsRunsPerWindowRecord) {
   Decoder dec;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 1;
-  s->mc_info.slot[0] = Single(0, 0);
+  dec.ParseMono(Plain(SHORT, 0));
   const std::vector<float> x = Random(9);
-  dec.PlainSlot(0, AACD_EIGHT_SHORT_SEQUENCE, 0);
-  dec.PlainChannel(0, x, 8);
+  dec.PlainChannel(0, x);
   const aacd_tns_filter up = {0, 14, 3, 0, {3, -2, 1}};
   const aacd_tns_filter down = {4, 12, 2, 1, {-7, 5}};
   s->tns[0].window[0].n_filt = 1;
@@ -313,8 +324,6 @@ TEST(Reconstruct, ShapeHistoryCarriesToTheNextFrame) {
   Decoder dec;
   ReferenceFilterbank ref;
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 1;
-  s->mc_info.slot[0] = Single(0, 0);
   struct Step {
     uint8_t sequence;
     uint8_t shape;
@@ -326,8 +335,8 @@ TEST(Reconstruct, ShapeHistoryCarriesToTheNextFrame) {
   uint32_t seed = 20;
   for (const Step &step : steps) {
     const std::vector<float> x = Random(seed++);
-    dec.PlainSlot(0, step.sequence, step.shape);
-    dec.PlainChannel(0, x, step.sequence == AACD_EIGHT_SHORT_SEQUENCE ? 8 : 1);
+    dec.ParseMono(Plain(step.sequence, step.shape));
+    dec.PlainChannel(0, x);
     EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
     EXPECT_TRUE(BitEqual(dec.TimeOut(0), ref.Run(step.sequence, step.shape, x)))
         << "shape " << int{step.shape};
@@ -339,17 +348,46 @@ TEST(Reconstruct, ShapeHistoryCarriesToTheNextFrame) {
 // ---------------------------------------------------------------------------
 // Dynamic range control
 
+aacd_init_param DrcSettings(bool drc, uint32_t boost = 0) {
+  aacd_init_param param{};
+  param.drc_enable = drc ? 1 : 0;
+  param.drc_target_level = 100;  // no level normalisation: a factor of 1
+  param.drc_prog_ref_level = 100;
+  param.drc_boost = boost;
+  return param;
+}
+
+// A fill element with one dynamic_range_info(): no tag, no exclusions, no
+// program reference level; bands of (top, dyn_rng_sgn, dyn_rng_ctl), the
+// top of a single band not transmitted.
+void PutDrc(BitWriter &w, const std::vector<std::array<uint32_t, 3>> &bands) {
+  const bool several = bands.size() > 1;
+  const uint32_t bytes =
+      1 + static_cast<uint32_t>(several ? 2 * bands.size() + 1 : bands.size());
+  w.put(AACD_ID_FIL, 3).put(bytes, 4);
+  w.put(11, 4).bit(0).bit(0).bit(several ? 1 : 0);  // EXT_DYNAMIC_RANGE
+  if (several) {
+    w.put(static_cast<uint32_t>(bands.size() - 1), 4).put(0, 4);
+    for (const auto &b : bands) w.put(b[0], 8);
+  }
+  w.bit(0);  // prog_ref_level_present
+  for (const auto &b : bands) w.bit(b[1]).put(b[2], 7);
+}
+
 TEST(Reconstruct, UnmappableDrcIsReportedAndTheFrameStillDecoded) {
   for (bool drc : {false, true}) {
-    Decoder dec(drc);
+    Decoder dec(DrcSettings(drc));
     aacd_dec_state *s = dec.state;
     ASSERT_EQ(s->drc != nullptr, drc);
-    s->mc_info.channels = 1;
-    s->mc_info.slot[0] = Single(0, 0);
+    // Two records for the same channel (skipped without DRC).
+    dec.Parse([](BitWriter &w) {
+      w.put(AACD_ID_SCE, 3).put(0, 4);
+      syntax::put_simple_ics(w, kSfi48k, Plain(LONG, 0), false, 100);
+      PutDrc(w, {{0, 0, 0}});
+      PutDrc(w, {{0, 0, 0}});
+    });
     const std::vector<float> x = Random(30);
-    dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-    dec.PlainChannel(0, x, 1);
-    if (drc) s->drc->info_count = 2;  // two records for the same channel
+    dec.PlainChannel(0, x);
     EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), drc ? -1 : 1);
     ReferenceFilterbank ref;
     EXPECT_TRUE(
@@ -358,36 +396,36 @@ TEST(Reconstruct, UnmappableDrcIsReportedAndTheFrameStillDecoded) {
 }
 
 TEST(Reconstruct, DrcGainsFollowTns) {
-  Decoder dec(true);
+  Decoder dec(DrcSettings(true, 0x7FFFFF));  // boost factor 1.0
   aacd_dec_state *s = dec.state;
-  s->mc_info.channels = 1;
-  s->mc_info.slot[0] = Single(0, 0);
-  const std::vector<float> x = Random(31);
-  dec.PlainSlot(0, AACD_ONLY_LONG_SEQUENCE, 0);
-  dec.PlainChannel(0, x, 1);
   // TNS across the first 64 lines, and a DRC gain of 2 on lines 0..31
   // only; the two orders give different spectra.
+  dec.Parse([](BitWriter &w) {
+    w.put(AACD_ID_SCE, 3).put(0, 4);
+    syntax::put_simple_ics(w, kSfi48k, Plain(LONG, 0), false, 100);
+    PutDrc(w, {{7, 0, 24}, {255, 0, 0}});
+  });
+  const std::vector<float> x = Random(31);
+  dec.PlainChannel(0, x);
   aacd_tns_window &w = s->tns[0].window[0];
   w.n_filt = 1;
   w.coef_bits = 4;
   w.filter[0] = {0, 16, 2, 0, {5, -4}};
   aacd_drc_ctx *drc = s->drc;
-  drc->enabled = 1;
-  drc->boost = 1.0f;
-  drc->normalise = 0;
-  drc->channel[0].drc_num_bands = 2;
-  drc->channel[0].drc_band_top[0] = 7;
-  drc->channel[0].drc_band_top[1] = 255;
-  drc->channel[0].dyn_rng_ctl[0] = 24;
 
   EXPECT_EQ(aacd_dec_decode(s, nullptr, nullptr), 1);
 
   std::vector<float> want = x;
   aacd_tns_decode_subblock(want.data(), 49, s->templates.ics_long.swb_top[0], 1,
                            s, &w);
+  const std::vector<float> filtered = want;
   aacd_drc_apply(drc, want.data(), 0);
   EXPECT_TRUE(BitEqual(dec.Spectrum(0), want));
-  EXPECT_EQ(dec.Spectrum(0)[0], want[0]);
+  // The parsed gain is in force: twice the filtered lines 0..31 only.
+  for (int k = 0; k < 64; ++k) {
+    EXPECT_EQ(dec.Spectrum(0)[k], k < 32 ? 2.0f * filtered[k] : filtered[k])
+        << k;
+  }
 }
 
 // ---------------------------------------------------------------------------

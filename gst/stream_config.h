@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The AudioSpecificConfig of ISO/IEC 14496-3 (1.6.2.1) that an MP4 or
-// Matroska demuxer hands over as codec_data: what libaaclc's raw mode needs
-// to know about the stream, and whether it can decode it at all.
-#ifndef GST_AACLC_AUDIO_SPECIFIC_CONFIG_H
-#define GST_AACLC_AUDIO_SPECIFIC_CONFIG_H
+// What aaclcdec takes from the AudioSpecificConfig that an MP4 or Matroska
+// demuxer hands over as codec_data: what libaaclc's raw mode needs to know
+// about the stream, and whether it can decode it at all.  The configuration
+// is read by aacdec's parser (tools/audio_config.h); the element's own
+// policy, stricter than aacdec's, is here.
+#ifndef GST_AACLC_STREAM_CONFIG_H
+#define GST_AACLC_STREAM_CONFIG_H
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,7 @@ enum class ConfigStatus {
   kSbrSignalled,      // AAC-LC core with explicitly signalled SBR/PS
   kFrameLength960,    // frameLengthFlag 1: 960-sample frames
   kCoreCoder,         // dependsOnCoreCoder 1
-  kBadSamplingRate,   // reserved index, or an explicit rate of 0
+  kBadSamplingRate,   // reserved index, or a rate outside 8 to 96 kHz
   kTooManyChannels,   // more than two channels, or side/back/LFE elements
   kNoChannels,        // a program configuration without channel elements
 };
@@ -33,13 +35,14 @@ struct StreamConfig {
   aacd_ext_element_list front{};
 };
 
-// Parses an AudioSpecificConfig of `size` bytes into `config`.
-ConfigStatus ParseAudioSpecificConfig(const uint8_t* data, size_t size,
-                                      StreamConfig* config);
+// Reads an AudioSpecificConfig of `size` bytes into `config`, or says why
+// the element does not decode its stream.
+ConfigStatus ReadStreamConfig(const uint8_t* codec_data, size_t size,
+                              StreamConfig* config);
 
 // Why a configuration is refused, in words.
 const char* DescribeConfigStatus(ConfigStatus status);
 
 }  // namespace aaclc_gst
 
-#endif  // GST_AACLC_AUDIO_SPECIFIC_CONFIG_H
+#endif  // GST_AACLC_STREAM_CONFIG_H
