@@ -62,6 +62,9 @@ std::set<std::string> DefinedDynamicSymbols(const ElfFile &elf) {
   for (const ElfFile::Symbol &s : elf.symbols(*dynsym)) {
     if (s.sym.st_shndx == SHN_UNDEF || s.name.empty()) continue;
     if (ELF64_ST_BIND(s.sym.st_info) == STB_LOCAL) continue;
+    // AddressSanitizer's one-definition indicator beside each exported
+    // global; the global itself is checked.
+    if (s.name.rfind("__odr_asan.", 0) == 0) continue;
     out.insert(s.name);
   }
   return out;
