@@ -142,7 +142,6 @@ inline void Store(float *p, Vec v) {
 }
 inline Vec Broadcast(float x) { return {Quad{x, x, x, x}, Quad{x, x, x, x}}; }
 inline Vec Add(Vec a, Vec b) { return {a.low + b.low, a.high + b.high}; }
-inline Vec Sub(Vec a, Vec b) { return {a.low - b.low, a.high - b.high}; }
 inline Vec Mul(Vec a, Vec b) { return {a.low * b.low, a.high * b.high}; }
 inline Vec Neg(Vec a) { return {-a.low, -a.high}; }
 
