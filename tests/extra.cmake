@@ -8,6 +8,7 @@ target_link_libraries(test_crafted_streams PRIVATE PkgConfig::SNDFILE)
 # --- cli: the ADTS framer and aacdec end to end ---
 target_sources(test_adts_framer PRIVATE ${PROJECT_SOURCE_DIR}/tools/adts_framer.cpp)
 target_sources(test_audio_config PRIVATE ${PROJECT_SOURCE_DIR}/tools/audio_config.cpp)
+target_sources(test_byte_input PRIVATE ${PROJECT_SOURCE_DIR}/tools/byte_input.cpp)
 target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)
 target_sources(test_progress PRIVATE ${PROJECT_SOURCE_DIR}/tools/progress.cpp)
 if(TARGET aacdec)

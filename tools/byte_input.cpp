@@ -11,7 +11,7 @@
 namespace aacdec {
 
 ByteInput::ByteInput(int fd, int (*stop_signal)())
-    : fd_(fd), stop_signal_(stop_signal), buffer_(new uint8_t[kBufferBytes]) {
+    : fd_(fd), stop_signal_(stop_signal) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const off_t here = lseek(fd, 0, SEEK_CUR);
@@ -37,15 +37,30 @@ long ByteInput::ReadFd(uint8_t* out, size_t capacity) {
   }
 }
 
+// Makes the buffer hold at least `count` (at most kBufferBytes) bytes,
+// keeping those buffered.
+void ByteInput::GrowBuffer(size_t count) {
+  const size_t steps = (count + kBufferStepBytes - 1) / kBufferStepBytes;
+  capacity_ = std::min(kBufferBytes, steps * kBufferStepBytes);
+  std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity_]);
+  if (Buffered() > 0) {
+    std::memcpy(grown.get(), buffer_.get() + begin_, Buffered());
+  }
+  buffer_ = std::move(grown);
+  end_ -= begin_;
+  begin_ = 0;
+}
+
 bool ByteInput::FillBuffer(size_t count) {
   count = std::min(count, kBufferBytes);
-  if (begin_ + count > kBufferBytes) {
+  if (count > capacity_) GrowBuffer(count);
+  if (begin_ + count > capacity_) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, Buffered());
     end_ -= begin_;
     begin_ = 0;
   }
   while (Buffered() < count && !at_end_ && error_ == 0) {
-    const long got = ReadFd(buffer_.get() + end_, kBufferBytes - end_);
+    const long got = ReadFd(buffer_.get() + end_, capacity_ - end_);
     if (got < 0) return false;
     if (got == 0) at_end_ = true;
     end_ += static_cast<size_t>(got);
@@ -79,8 +94,17 @@ size_t ByteInput::Read(uint8_t* out, size_t count) {
 }
 
 long ByteInput::ReadSome(uint8_t* out, size_t capacity) {
-  if (memory_ == nullptr && Buffered() == 0 && capacity >= kBufferBytes / 2) {
-    // Large reads bypass the buffer.
+  if (memory_ == nullptr && Buffered() > 0) {
+    // What is buffered (the probe's bytes) first, without reading more
+    // into a buffer grown for it.
+    const size_t n = std::min(capacity, Buffered());
+    std::memcpy(out, buffer_.get() + begin_, n);
+    begin_ += n;
+    position_ += n;
+    return static_cast<long>(n);
+  }
+  if (memory_ == nullptr && capacity >= kBufferStepBytes) {
+    // Reads of a block or more bypass the buffer.
     const long got = at_end_ ? 0 : ReadFd(out, capacity);
     if (got > 0) position_ += static_cast<uint64_t>(got);
     if (got == 0) at_end_ = true;
@@ -116,7 +140,9 @@ bool ByteInput::SeekTo(uint64_t offset) {
   while (position_ < offset) {
     position_ += Buffered();
     begin_ = end_ = 0;
-    if (!FillBuffer(kBufferBytes) || Buffered() == 0) return false;
+    if (!FillBuffer(std::max(capacity_, kBufferStepBytes)) || Buffered() == 0) {
+      return false;
+    }
     const uint64_t step = std::min<uint64_t>(offset - position_, Buffered());
     begin_ += static_cast<size_t>(step);
     position_ += step;

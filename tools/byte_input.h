@@ -15,8 +15,12 @@ namespace aacdec {
 
 class ByteInput {
  public:
-  // Bytes Peek() can show at once.
+  // Bytes Peek() can show at once.  The buffer is made at the first Peek
+  // and grows in steps of kBufferStepBytes to the most Peek was asked to
+  // show: an ADTS input, read by ReadSome in large blocks around it, keeps
+  // the block its probe needed.
   static constexpr size_t kBufferBytes = 65536;
+  static constexpr size_t kBufferStepBytes = 4096;
 
   // Reads from `fd` (not owned).  A read interrupted by a signal is retried
   // unless `stop_signal` (if given) returns nonzero.
@@ -46,12 +50,14 @@ class ByteInput {
   // cannot be reached (a pipe going back, the end of the input, an error).
   bool SeekTo(uint64_t offset);
   // A ByteSource-style read for the ADTS framer: the bytes read, 0 at the
-  // end, -1 after an error.
+  // end, -1 after an error.  Buffered bytes are handed out first; reads of
+  // kBufferStepBytes or more then go straight into `out`.
   long ReadSome(uint8_t* out, size_t capacity);
 
  private:
   size_t Buffered() const { return end_ - begin_; }
   bool FillBuffer(size_t count);
+  void GrowBuffer(size_t count);
   long ReadFd(uint8_t* out, size_t capacity);
 
   int fd_ = -1;
@@ -63,6 +69,7 @@ class ByteInput {
   int error_ = 0;
   bool at_end_ = false;
   std::unique_ptr<uint8_t[]> buffer_;
+  size_t capacity_ = 0;  // of buffer_
   size_t begin_ = 0;
   size_t end_ = 0;
 };

@@ -12,8 +12,10 @@ constexpr size_t kId3v1Bytes = 128;
 // flags, 8 reserved bytes, all little-endian.
 constexpr size_t kApeFooterBytes = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
-// Reads of the source while skipping or holding back bytes.
-constexpr size_t kReadBytes = 32768;
+// Reads of the source while skipping or holding back bytes: the held-back
+// tail and this much more make the source's whole buffer.
+constexpr size_t kReadBytes = 16384;
+constexpr size_t kHeldBytes = UntaggedSource::kTailBytes + kReadBytes;
 
 uint32_t LittleEndian32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -89,13 +91,17 @@ size_t TrailingTagBytes(const uint8_t* data, size_t size,
 }
 
 bool UntaggedSource::Fill(size_t count) {
-  while (!at_end_ && held_.size() < count) {
-    const size_t start = held_.size();
-    held_.resize(start + std::max(kReadBytes, count - start));
-    const long got = source_(held_.data() + start, held_.size() - start);
-    held_.resize(start + static_cast<size_t>(std::max(got, 0L)));
+  if (Held() >= count || at_end_) return true;
+  if (!held_) held_.reset(new uint8_t[kHeldBytes]);
+  // The held bytes move to the front, so that each read gets the rest.
+  std::memmove(held_.get(), held_.get() + begin_, Held());
+  end_ -= begin_;
+  begin_ = 0;
+  while (!at_end_ && Held() < count) {
+    const long got = source_(held_.get() + end_, kHeldBytes - end_);
     if (got < 0) return false;
     at_end_ = got == 0;
+    end_ += static_cast<size_t>(got);
   }
   return true;
 }
@@ -105,16 +111,15 @@ bool UntaggedSource::SkipLeadingTags() {
   for (;;) {
     if (!Fill(kId3v2HeaderBytes)) return false;
     InputTag tag{};
-    uint64_t skip = Id3v2TagSize(held_.data(), held_.size(), &tag);
+    uint64_t skip = Id3v2TagSize(held_.get() + begin_, Held(), &tag);
     if (skip == 0) return true;
     tags_.push_back(tag);
     leading_bytes_ += skip;
     while (skip > 0) {
-      if (held_.empty() && !Fill(1)) return false;
-      if (held_.empty()) return true;  // the input ends inside the tag
-      const size_t n =
-          static_cast<size_t>(std::min<uint64_t>(skip, held_.size()));
-      held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+      if (Held() == 0 && !Fill(1)) return false;
+      if (Held() == 0) return true;  // the input ends inside the tag
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(skip, Held()));
+      begin_ += n;
       skip -= n;
     }
   }
@@ -128,18 +133,17 @@ long UntaggedSource::Read(uint8_t* buffer, size_t capacity) {
   // One byte beyond the held-back tail is enough: a pipe is not waited on
   // for more than it has.
   if (!Fill(kTailBytes + 1)) return -1;
-  size_t available = held_.size();
+  size_t available = Held();
   if (!at_end_) {
     available -= kTailBytes;
   } else if (!tail_checked_) {
     tail_checked_ = true;
-    held_.resize(held_.size() -
-                 TrailingTagBytes(held_.data(), held_.size(), &tags_));
-    available = held_.size();
+    end_ -= TrailingTagBytes(held_.get() + begin_, Held(), &tags_);
+    available = Held();
   }
   const size_t n = std::min(capacity, available);
-  std::copy_n(held_.begin(), n, buffer);
-  held_.erase(held_.begin(), held_.begin() + static_cast<long>(n));
+  if (n > 0) std::memcpy(buffer, held_.get() + begin_, n);
+  begin_ += n;
   return static_cast<long>(n);
 }
 

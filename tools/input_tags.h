@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,18 @@ class UntaggedSource {
   const std::vector<InputTag>& tags() const { return tags_; }
 
  private:
-  // Reads until `count` bytes are held or the input ends.  False after a
-  // read error.
+  // Reads until `count` (at most kTailBytes + 1) bytes are held or the
+  // input ends.  False after a read error.
   bool Fill(size_t count);
   bool SkipLeadingTags();
+  size_t Held() const { return end_ - begin_; }
 
   ByteSource source_;
-  std::vector<uint8_t> held_;  // read, not yet handed out
+  // Read, not yet handed out: held_[begin_, end_).  A fixed block, made at
+  // the first read, that the held-back tail and one read beside it fit in.
+  std::unique_ptr<uint8_t[]> held_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
   bool started_ = false;
   bool at_end_ = false;
   bool tail_checked_ = false;
