@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -234,6 +235,11 @@ class StreamWriter : public PcmWriter {
 
   bool Write(const void* samples, size_t frames, std::string* error) override {
     const size_t count = frames * static_cast<size_t>(target_.channels);
+    // Written out before the block would overflow, so that it keeps the
+    // size it was made with (frames of any length arrive after trims).
+    const size_t bytes = count * (target_.bits == 16 ? 2 : 4);
+    if (bytes_.size() + bytes > kWriteBytes && !Flush(error)) return false;
+    if (bytes_.capacity() == 0) bytes_.reserve(std::max(kWriteBytes, bytes));
     if (target_.bits == 16) {
       StoreLittleEndian(static_cast<const int16_t*>(samples), count);
     } else {
