@@ -234,20 +234,6 @@ bool Decoding::OpenOutput(const aacd_stream_info& info) {
   return true;
 }
 
-template <typename Sample>
-void Interleave(const void* const planar[2], int channels, Sample* out) {
-  const auto* left = static_cast<const Sample*>(planar[0]);
-  const auto* right = static_cast<const Sample*>(planar[1]);
-  if (channels == 1) {
-    for (size_t i = 0; i < kSamplesPerFrame; ++i) out[i] = left[i];
-    return;
-  }
-  for (size_t i = 0; i < kSamplesPerFrame; ++i) {
-    out[2 * i] = left[i];
-    out[2 * i + 1] = right[i];
-  }
-}
-
 // Appends one frame to the timeline and writes the part of it that the
 // gapless trims keep (all of it without trims).
 bool Decoding::EmitFrame(const void* const planar[2]) {
@@ -266,11 +252,7 @@ bool Decoding::EmitFrame(const void* const planar[2]) {
   void* out = interleaved_.data();
   const size_t first = static_cast<size_t>(from - begin);
   const size_t width = static_cast<size_t>(target_.bits / 8 * target_.channels);
-  if (target_.bits == 16) {
-    Interleave(planar, target_.channels, static_cast<int16_t*>(out));
-  } else {
-    Interleave(planar, target_.channels, static_cast<int32_t*>(out));
-  }
+  InterleaveFrame(planar, target_.channels, target_.bits, out);
   std::string error;
   if (!writer_->Write(static_cast<const uint8_t*>(out) + first * width,
                       static_cast<size_t>(to - from), &error)) {
