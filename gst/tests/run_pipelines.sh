@@ -20,7 +20,6 @@ seek_tool=$3
 valgrind=$4
 streams=$5
 work=$6
-same_pcm=$(dirname "$0")/../../tests/gst/same_pcm.py
 
 # shellcheck source=tests/gst/gst_programs.sh
 . "$(dirname "$0")/../../tests/gst/gst_programs.sh"
@@ -48,32 +47,20 @@ run() {
   gst timeout 120 gst-launch-1.0 -v "$@" >"$log" 2>&1
 }
 
-# check NAME REFERENCE_INPUT FRAME_BYTES exact|trimmed|premade PIPELINE...:
-# the pipeline's S16LE output, written to a file, against aacdec's
-# (premade: REFERENCE_INPUT is that PCM already, compared exactly).
-check() {
-  local name=$1 ref_input=$2 frame=$3 mode=$4
-  shift 4
-  local got=$work/$name.pcm ref=$work/$name.ref.pcm
-  rm -f "$got"
-  if ! run "$got.log" "$@" ! "audio/x-raw,format=S16LE" ! filesink location="$got" ||
-    ! grep -q GstAaclcDec "$got.log"; then
-    fail "$name: pipeline failed or did not use aaclcdec"
-    tail -20 "$got.log"
-    return
+# The hooks of check (gst_programs.sh): the pipeline's S16LE output into a
+# file, and the library's PCM from aacdec's raw output.
+decode_to() {
+  local out=$1
+  shift
+  if ! run "$out.log" "$@" ! "audio/x-raw,format=S16LE" ! filesink location="$out" ||
+    ! grep -q GstAaclcDec "$out.log"; then
+    echo "the pipeline failed or did not use aaclcdec:"
+    tail -20 "$out.log"
+    return 1
   fi
-  if [ "$mode" = premade ]; then
-    ref=$ref_input
-    mode=exact
-  elif ! "$aacdec" -q -f raw -o "$ref" "$ref_input"; then
-    fail "$name: reference decoding failed"
-    return
-  fi
-  if python3 "$same_pcm" "$got" "$ref" "$frame" "$mode"; then
-    echo "ok: $name"
-  else
-    fail "$name: PCM differs from the library's ($(stat -c %s "$got") vs $(stat -c %s "$ref") bytes)"
-  fi
+}
+reference_pcm() {
+  "$aacdec" -q -f raw -o "$2" "$1"
 }
 
 for stream in stereo_44100:4 mono_22050:2; do
@@ -119,7 +106,7 @@ got=$work/damaged.pcm
 if run "$got.log" filesrc location="$damaged" ! aacparse ! aaclcdec \
   ! "audio/x-raw,format=S16LE" ! filesink location="$got" &&
   { "$aacdec" -q --conceal -f raw -o "$got.ref" "$damaged"; [ $? -eq 1 ]; } &&
-  python3 "$same_pcm" "$got" "$got.ref" 4 except=20,2; then
+  python3 "$gst_tests_dir/same_pcm.py" "$got" "$got.ref" 4 except=20,2; then
   echo "ok: damaged frame concealed, the stream plays on"
 else
   fail "damaged frame: pipeline stopped or output differs from the library's"
@@ -139,8 +126,8 @@ got=$work/playbin.pcm
 if run "$got.log" playbin uri="file://$streams/stereo_48000.m4a" flags=0x22 \
   audio-sink="capsfilter caps=audio/x-raw,format=S16LE ! filesink location=$got" &&
   grep -q GstAaclcDec "$got.log" &&
-  "$aacdec" -q -f raw -o "$got.ref" "$streams/stereo_48000.aac" &&
-  python3 "$same_pcm" "$got" "$got.ref" 4 trimmed; then
+  reference_pcm "$streams/stereo_48000.aac" "$got.ref" &&
+  python3 "$gst_tests_dir/same_pcm.py" "$got" "$got.ref" 4 trimmed; then
   echo "ok: playbin"
 else
   fail "playbin: did not decode with aaclcdec to the library's PCM"

@@ -41,3 +41,34 @@ expect_element() {
   fi
   grep -q "Rank.*($2)" "$work/inspect.txt" || fail "$1 does not have rank $2"
 }
+
+# check NAME REFERENCE_INPUT FRAME_BYTES exact|trimmed|premade PIPELINE...:
+# the pipeline's S16LE output against the library's own decoding of
+# REFERENCE_INPUT (premade: REFERENCE_INPUT is that PCM already, compared
+# exactly), through same_pcm.py.  The sourcing script provides
+# decode_to OUT PIPELINE... (writes the PCM to OUT; when the run failed or
+# was not the one meant it shows why and fails) and reference_pcm INPUT OUT.
+# Uses $work.
+gst_tests_dir=$(dirname "${BASH_SOURCE[0]}")
+check() {
+  local name=$1 ref_input=$2 frame=$3 mode=$4
+  shift 4
+  local got=$work/$name.pcm ref=$work/$name.ref.pcm
+  rm -f "$got"
+  if ! decode_to "$got" "$@"; then
+    fail "$name: pipeline failed"
+    return
+  fi
+  if [ "$mode" = premade ]; then
+    ref=$ref_input
+    mode=exact
+  elif ! reference_pcm "$ref_input" "$ref"; then
+    fail "$name: reference decoding failed"
+    return
+  fi
+  if python3 "$gst_tests_dir/same_pcm.py" "$got" "$ref" "$frame" "$mode"; then
+    echo "ok: $name"
+  else
+    fail "$name: PCM differs from the library's ($(stat -c %s "$got") vs $(stat -c %s "$ref") bytes)"
+  fi
+}

@@ -43,39 +43,21 @@ fi
 
 expect_element omxaacdec 257 "$config_dir/gstomx.conf"
 
-# Runs a pipeline into a raw S16LE file.
-decode() {
+# The hooks of check (gst_programs.sh): the pipeline's output into a raw
+# S16LE file, with gst-omx's log clean, and the library's PCM from
+# vela_refdecode.  The gst PCM must be the library's exactly, or (when the
+# container's edit list trims the encoder delay) an exact run of it.
+decode_to() {
   local out=$1
   shift
-  rm -f "$out"
-  gst timeout 120 gst-launch-1.0 -q "$@" ! "audio/x-raw,format=S16LE,layout=interleaved" \
-    ! filesink location="$out" >"$out.log" 2>&1
+  if ! gst timeout 120 gst-launch-1.0 -q "$@" ! "audio/x-raw,format=S16LE,layout=interleaved" \
+    ! filesink location="$out" >"$out.log" 2>&1 || ! clean_log "$out.log"; then
+    cat "$out.log"
+    return 1
+  fi
 }
-
-# The gst PCM must be the library's exactly, or (when the container's edit
-# list trims the encoder delay) an exact run of it (same_pcm.py).
-same_pcm() {
-  python3 "$(dirname "$0")/same_pcm.py" "$@"
-}
-
-check() {
-  local name=$1 ref_input=$2 frame=$3 mode=$4
-  shift 4
-  local got=$work/$name.pcm ref=$work/$name.ref.pcm
-  if ! decode "$got" "$@" || ! clean_log "$got.log"; then
-    fail "$name: pipeline failed"
-    cat "$got.log"
-    return
-  fi
-  if ! "$refdecode" "$ref_input" "$ref"; then
-    fail "$name: reference decoding failed"
-    return
-  fi
-  if same_pcm "$got" "$ref" "$frame" "$mode"; then
-    echo "ok: $name"
-  else
-    fail "$name: PCM differs from the library's ($(stat -c %s "$got") vs $(stat -c %s "$ref") bytes)"
-  fi
+reference_pcm() {
+  "$refdecode" "$1" "$2"
 }
 
 for stream in stereo_44100:4 mono_22050:2; do
