@@ -6,10 +6,10 @@
 #
 # exact: the two files are equal and not empty.  except=FIRST,COUNT: equal
 # in length, and equal but for the COUNT AAC frames (of 1024 samples) from
-# frame FIRST on.  trimmed (a container's edit
-# list cut the encoder delay): GOT is an exact run of REF that starts within
-# its first two frames and misses at most three frames.  FRAME_BYTES is the
-# size of one sample frame (all channels).  Exit status 0 when they match.
+# frame FIRST on.  trimmed (a container's edit list cut the encoder delay):
+# GOT is an exact run of REF that starts within its first two frames and
+# misses at most three frames.  FRAME_BYTES is the size of one sample frame
+# (all channels).  Exit status 0 when they match.
 import sys
 
 got = open(sys.argv[1], 'rb').read()
