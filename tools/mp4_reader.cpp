@@ -509,8 +509,7 @@ bool Mp4Reader::Open(std::string* error) {
   while (!have_movie) {
     TopBox box;
     if (!ReadTopBox(input_, s.file_size, &box)) {
-      *error = input_->failed() ? std::string("cannot read: ") +
-                                      std::strerror(input_->error())
+      *error = input_->failed() ? input_->ReadError()
                                 : "no movie box (moov): not a playable MP4";
       return false;
     }
@@ -800,7 +799,7 @@ Mp4Reader::Status Mp4Reader::ReadSample(uint64_t offset, uint64_t size,
   if (!input_->SeekTo(offset) ||
       input_->Read(s.sample.data(), static_cast<size_t>(size)) != size) {
     if (input_->failed()) {
-      *error = std::string("cannot read: ") + std::strerror(input_->error());
+      *error = input_->ReadError();
     } else {
       *error = cut_short + std::to_string(sample->index) + " and later lost)";
     }
@@ -953,7 +952,7 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
     TopBox box;
     if (!ReadTopBox(input_, s.file_size, &box)) {
       if (input_->failed()) {
-        *error = std::string("cannot read: ") + std::strerror(input_->error());
+        *error = input_->ReadError();
         return Status::kError;
       }
       return Status::kEnd;
