@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,7 +108,7 @@ class DataStreamSaver {
     }
     if (!WriteAll(file->fd(), data, size)) {
       *subject = file->path();
-      *error = std::string("cannot write: ") + std::strerror(errno);
+      *error = FailureText("cannot write", errno);
       return false;
     }
     return true;
@@ -203,7 +202,7 @@ bool Decoding::OpenInput() {
   } else {
     input_fd_ = open(options_.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (input_fd_ < 0) {
-      reporter_.Error(std::string("cannot open: ") + std::strerror(errno));
+      reporter_.Error(FailureText("cannot open", errno));
       return false;
     }
   }
