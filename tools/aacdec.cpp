@@ -31,9 +31,6 @@
 namespace aacdec {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFramesLost = 1;
-constexpr int kExitFatal = 2;
 constexpr size_t kSamplesPerFrame = AACD_FRAME_LENGTH;
 // Frame failures reported one by one; later ones only count.
 constexpr int kMaxFrameMessages = 5;
