@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,9 +31,6 @@
 namespace aacdec {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFramesLost = 1;
-constexpr int kExitFatal = 2;
 constexpr size_t kSamplesPerFrame = AACD_FRAME_LENGTH;
 // Frame failures reported one by one; later ones only count.
 constexpr int kMaxFrameMessages = 5;
@@ -109,7 +105,7 @@ class DataStreamSaver {
     }
     if (!WriteAll(file->fd(), data, size)) {
       *subject = file->path();
-      *error = std::string("cannot write: ") + std::strerror(errno);
+      *error = FailureText("cannot write", errno);
       return false;
     }
     return true;
@@ -203,7 +199,7 @@ bool Decoding::OpenInput() {
   } else {
     input_fd_ = open(options_.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (input_fd_ < 0) {
-      reporter_.Error(std::string("cannot open: ") + std::strerror(errno));
+      reporter_.Error(FailureText("cannot open", errno));
       return false;
     }
   }

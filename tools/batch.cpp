@@ -21,8 +21,6 @@
 namespace aacdec {
 namespace {
 
-constexpr int kExitFatal = 2;
-
 struct Job {
   Options options;
   int status = kExitFatal;

@@ -12,6 +12,13 @@
 
 namespace aacdec {
 
+// aacdec's exit statuses, for one file and, as the worst of them, for a
+// batch: every frame decoded; the output written but frames lost or
+// damaged; a usage error, an unusable input or an output not written.
+constexpr int kExitOk = 0;
+constexpr int kExitFramesLost = 1;
+constexpr int kExitFatal = 2;
+
 // Decodes one file as `options` (input and output set) say; returns its exit
 // status and leaves its one line of messages in `line` ("" when there was
 // nothing to say).

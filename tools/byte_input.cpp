@@ -10,6 +10,10 @@
 
 namespace aacdec {
 
+std::string ByteInput::ReadError() const {
+  return std::string("cannot read: ") + std::strerror(error_);
+}
+
 ByteInput::ByteInput(int fd, int (*stop_signal)())
     : fd_(fd), stop_signal_(stop_signal) {
   struct stat st;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace aacdec {
 
@@ -38,6 +39,8 @@ class ByteInput {
   // A read failed; errno of the failure.
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
+  // "cannot read: " and the failure's reason, for messages.
+  std::string ReadError() const;
 
   // Makes up to `count` (at most kBufferBytes) bytes from the current
   // position visible without consuming them; returns how many are, fewer

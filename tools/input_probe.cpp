@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adts_framer.h"
+#include "byte_order.h"
 #include "input_tags.h"
 
 namespace aacdec {
@@ -19,8 +20,7 @@ bool IsLeadingBox(const uint8_t* b, size_t size) {
   if (size < 8) return false;
   static const char* const kTypes[] = {"ftyp", "styp", "moov", "moof", "mdat",
                                        "free", "skip", "wide", "sidx", "pnot"};
-  const uint32_t box_size = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
-                            (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+  const uint32_t box_size = ReadBe32(b);
   if (box_size != 0 && box_size != 1 && box_size < 8) return false;
   for (const char* type : kTypes) {
     if (std::memcmp(b + 4, type, 4) == 0) return true;

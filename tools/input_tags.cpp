@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace aacdec {
 namespace {
 
@@ -17,11 +19,6 @@ constexpr uint32_t kApeHasHeader = 0x80000000u;
 constexpr size_t kReadBytes = 16384;
 constexpr size_t kHeldBytes = UntaggedSource::kTailBytes + kReadBytes;
 
-uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-         uint32_t{p[3]} << 24;
-}
-
 // The APEv2 tag that ends at `end`, by its footer: its whole size, 0 if
 // there is none or it does not fit in the `end` bytes before.
 uint64_t ApeTagSizeEndingAt(const uint8_t* data, size_t end, InputTag* tag) {
@@ -30,10 +27,10 @@ uint64_t ApeTagSizeEndingAt(const uint8_t* data, size_t end, InputTag* tag) {
   if (std::memcmp(footer, "APETAGEX", 8) != 0) return 0;
   // The size field counts the items and the footer, not the header.
   const uint64_t size =
-      uint64_t{LittleEndian32(footer + 12)} +
-      ((LittleEndian32(footer + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
+      uint64_t{ReadLe32(footer + 12)} +
+      ((ReadLe32(footer + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
   if (size < kApeFooterBytes || size > end) return 0;
-  *tag = {InputTag::kApev2, static_cast<int>(LittleEndian32(footer + 8)), size};
+  *tag = {InputTag::kApev2, static_cast<int>(ReadLe32(footer + 8)), size};
   return size;
 }
 

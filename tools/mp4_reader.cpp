@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace aacdec {
 namespace {
 
@@ -13,15 +15,6 @@ constexpr uint32_t Fourcc(const char (&name)[5]) {
          (uint32_t{static_cast<uint8_t>(name[2])} << 8) |
          uint32_t{static_cast<uint8_t>(name[3])};
 }
-
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-uint32_t U32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-         (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-uint64_t U64(const uint8_t* p) { return (uint64_t{U32(p)} << 32) | U32(p + 4); }
 
 std::string FourccText(uint32_t type) {
   std::string text;
@@ -58,17 +51,17 @@ class BoxWalker {
   bool Next(Box* box) {
     if (!span_.Has(pos_, 8)) return false;
     const uint8_t* p = span_.data + pos_;
-    uint64_t size = U32(p);
+    uint64_t size = ReadBe32(p);
     size_t header = 8;
     if (size == 1) {
       if (!span_.Has(pos_, 16)) return false;
-      size = U64(p + 8);
+      size = ReadBe64(p + 8);
       header = 16;
     } else if (size == 0) {
       size = span_.size - pos_;
     }
     if (size < header || size > span_.size - pos_) return false;
-    box->type = U32(p + 4);
+    box->type = ReadBe32(p + 4);
     box->payload = Span{p + header, static_cast<size_t>(size) - header};
     box->offset = pos_;
     pos_ += static_cast<size_t>(size);
@@ -96,7 +89,7 @@ bool FindBox(Span span, uint32_t type, Span* payload) {
 bool FullBox(Span* payload, int* version, uint32_t* flags = nullptr) {
   if (!payload->Has(0, 4)) return false;
   *version = payload->data[0];
-  if (flags != nullptr) *flags = U32(payload->data) & 0xFFFFFF;
+  if (flags != nullptr) *flags = ReadBe32(payload->data) & 0xFFFFFF;
   *payload = payload->From(4);
   return true;
 }
@@ -178,17 +171,18 @@ void ReadEditList(Span edts, Mp4Track* track) {
     return;
   }
   track->has_edit_list = true;
-  const uint32_t count = U32(elst.data);
+  const uint32_t count = ReadBe32(elst.data);
   const size_t entry_bytes = version == 1 ? 20 : 12;
   if (count == 0 || count > (elst.size - 4) / entry_bytes) return;
   int media_edits = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = elst.data + 4 + i * entry_bytes;
-    const uint64_t duration = version == 1 ? U64(e) : U32(e);
+    const uint64_t duration = version == 1 ? ReadBe64(e) : ReadBe32(e);
     const int64_t media_time =
-        version == 1 ? static_cast<int64_t>(U64(e + 8))
-                     : static_cast<int64_t>(static_cast<int32_t>(U32(e + 4)));
-    const uint32_t rate = U32(e + (version == 1 ? 16 : 8));
+        version == 1
+            ? static_cast<int64_t>(ReadBe64(e + 8))
+            : static_cast<int64_t>(static_cast<int32_t>(ReadBe32(e + 4)));
+    const uint32_t rate = ReadBe32(e + (version == 1 ? 16 : 8));
     if (media_time == -1) {
       if (duration != 0) return;  // a delayed start: not a plain trim
       continue;
@@ -210,9 +204,9 @@ bool ReadSampleEntry(Span stsd, TrackCandidate* candidate) {
   candidate->entry_type = entry.type;
   if (entry.type != Fourcc("mp4a") || !entry.payload.Has(0, 28)) return true;
   const uint8_t* p = entry.payload.data;
-  const uint16_t sound_version = U16(p + 8);
-  candidate->track.entry_channels = U16(p + 16);
-  candidate->track.entry_rate = U32(p + 24) >> 16;
+  const uint16_t sound_version = ReadBe16(p + 8);
+  candidate->track.entry_channels = ReadBe16(p + 16);
+  candidate->track.entry_rate = ReadBe32(p + 24) >> 16;
   const size_t children = sound_version == 1   ? 44
                           : sound_version == 2 ? 64
                                                : 28;
@@ -274,14 +268,14 @@ void ReadMedia(Span mdia, TrackCandidate* candidate) {
   if (FindBox(mdia, Fourcc("mdhd"), &payload) && FullBox(&payload, &version)) {
     const size_t at = version == 1 ? 16 : 8;
     if (payload.Has(at, version == 1 ? 12 : 8)) {
-      candidate->track.media_timescale = U32(payload.data + at);
+      candidate->track.media_timescale = ReadBe32(payload.data + at);
       candidate->track.media_duration = version == 1
-                                            ? U64(payload.data + at + 4)
-                                            : U32(payload.data + at + 4);
+                                            ? ReadBe64(payload.data + at + 4)
+                                            : ReadBe32(payload.data + at + 4);
     }
   }
   if (FindBox(mdia, Fourcc("hdlr"), &payload) && payload.Has(8, 4)) {
-    candidate->is_audio = U32(payload.data + 8) == Fourcc("soun");
+    candidate->is_audio = ReadBe32(payload.data + 8) == Fourcc("soun");
   }
   Span minf;
   Span stbl;
@@ -300,7 +294,8 @@ TrackCandidate ReadTrack(Span trak) {
     int version = 0;
     if (box.type == Fourcc("tkhd") && FullBox(&payload, &version)) {
       const size_t at = version == 1 ? 16 : 8;
-      if (payload.Has(at, 4)) candidate.track.track_id = U32(payload.data + at);
+      if (payload.Has(at, 4))
+        candidate.track.track_id = ReadBe32(payload.data + at);
     } else if (box.type == Fourcc("edts")) {
       ReadEditList(box.payload, &candidate.track);
     } else if (box.type == Fourcc("mdia")) {
@@ -367,7 +362,7 @@ void ReadUserData(Span udta, Mp4Track* track) {
   Span meta;
   if (!FindBox(udta, Fourcc("meta"), &meta)) return;
   // ISO meta is a full box; QuickTime's is not: its first child follows.
-  if (meta.Has(0, 8) && U32(meta.data + 4) != Fourcc("hdlr")) {
+  if (meta.Has(0, 8) && ReadBe32(meta.data + 4) != Fourcc("hdlr")) {
     meta = meta.From(4);
   }
   Span ilst;
@@ -474,13 +469,13 @@ bool ReadTopBox(ByteInput* input, uint64_t file_size, TopBox* box) {
   const size_t got = input->Peek(16, &p);
   if (got < 8) return false;
   box->offset = input->position();
-  box->type = U32(p + 4);
-  box->size = U32(p);
+  box->type = ReadBe32(p + 4);
+  box->size = ReadBe32(p);
   box->header = 8;
   box->to_end = false;
   if (box->size == 1) {
     if (got < 16) return false;
-    box->size = U64(p + 8);
+    box->size = ReadBe64(p + 8);
     box->header = 16;
   } else if (box->size == 0) {
     box->to_end = true;
@@ -514,8 +509,7 @@ bool Mp4Reader::Open(std::string* error) {
   while (!have_movie) {
     TopBox box;
     if (!ReadTopBox(input_, s.file_size, &box)) {
-      *error = input_->failed() ? std::string("cannot read: ") +
-                                      std::strerror(input_->error())
+      *error = input_->failed() ? input_->ReadError()
                                 : "no movie box (moov): not a playable MP4";
       return false;
     }
@@ -524,7 +518,7 @@ bool Mp4Reader::Open(std::string* error) {
       case Fourcc("ftyp"): {
         const uint8_t* p = nullptr;
         if (input_->Peek(12, &p) >= 12)
-          track_.major_brand = FourccText(U32(p + 8));
+          track_.major_brand = FourccText(ReadBe32(p + 8));
         break;
       }
       case Fourcc("moov"):
@@ -604,7 +598,8 @@ bool Mp4Reader::ReadMovie(uint64_t offset, uint64_t size, std::string* error) {
     int version = 0;
     if (box.type == Fourcc("mvhd") && FullBox(&payload, &version)) {
       const size_t at = version == 1 ? 16 : 8;
-      if (payload.Has(at, 4)) track_.movie_timescale = U32(payload.data + at);
+      if (payload.Has(at, 4))
+        track_.movie_timescale = ReadBe32(payload.data + at);
     } else if (box.type == Fourcc("udta")) {
       ReadUserData(box.payload, &track_);
     } else if (box.type == Fourcc("mvex")) {
@@ -679,9 +674,9 @@ bool Mp4Reader::ReadMovie(uint64_t offset, uint64_t size, std::string* error) {
     Span trex = box.payload;
     int version = 0;
     if (box.type == Fourcc("trex") && FullBox(&trex, &version) &&
-        trex.Has(0, 20) && U32(trex.data) == track_.track_id) {
-      s.trex_duration = U32(trex.data + 8);
-      s.trex_size = U32(trex.data + 12);
+        trex.Has(0, 20) && ReadBe32(trex.data) == track_.track_id) {
+      s.trex_duration = ReadBe32(trex.data + 8);
+      s.trex_size = ReadBe32(trex.data + 12);
     }
   }
 
@@ -694,17 +689,17 @@ bool Mp4Reader::ReadMovie(uint64_t offset, uint64_t size, std::string* error) {
   int version = 0;
   if (FullBox(&stsz, &version) && stsz.Has(0, 8) && FullBox(&stsc, &version) &&
       stsc.Has(0, 4) && FullBox(&stco, &version) && stco.Has(0, 4)) {
-    s.fixed_size = t.stz2_bits == 0 ? U32(stsz.data) : 0;
-    uint64_t count = U32(stsz.data + 4);
+    s.fixed_size = t.stz2_bits == 0 ? ReadBe32(stsz.data) : 0;
+    uint64_t count = ReadBe32(stsz.data + 4);
     if (s.fixed_size == 0) {
       const uint64_t bits = t.stz2_bits == 0 ? 32 : t.stz2_bits;
       count = std::min<uint64_t>(count, (stsz.size - 8) * 8 / bits);
     }
     s.sample_count = count;
     s.stsc_count = static_cast<uint32_t>(
-        std::min<uint64_t>(U32(stsc.data), (stsc.size - 4) / 12));
-    s.chunk_count =
-        std::min<uint64_t>(U32(stco.data), (stco.size - 4) / (t.co64 ? 8 : 4));
+        std::min<uint64_t>(ReadBe32(stsc.data), (stsc.size - 4) / 12));
+    s.chunk_count = std::min<uint64_t>(ReadBe32(stco.data),
+                                       (stco.size - 4) / (t.co64 ? 8 : 4));
     t.stsz = stsz.From(8);
     t.stsc = stsc.From(4);
     t.stco = stco.From(4);
@@ -804,7 +799,7 @@ Mp4Reader::Status Mp4Reader::ReadSample(uint64_t offset, uint64_t size,
   if (!input_->SeekTo(offset) ||
       input_->Read(s.sample.data(), static_cast<size_t>(size)) != size) {
     if (input_->failed()) {
-      *error = std::string("cannot read: ") + std::strerror(input_->error());
+      *error = input_->ReadError();
     } else {
       *error = cut_short + std::to_string(sample->index) + " and later lost)";
     }
@@ -830,13 +825,13 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
       }
       const uint64_t chunk = s.next_chunk++;
       while (s.stsc_entry + 1 < s.stsc_count &&
-             U32(t.stsc.data + (s.stsc_entry + 1) * 12) <= chunk + 1) {
+             ReadBe32(t.stsc.data + (s.stsc_entry + 1) * 12) <= chunk + 1) {
         ++s.stsc_entry;
       }
       const uint8_t* entry = t.stsc.data + s.stsc_entry * 12;
-      s.left_in_chunk = U32(entry) <= chunk + 1 ? U32(entry + 4) : 0;
-      s.table_offset =
-          t.co64 ? U64(t.stco.data + chunk * 8) : U32(t.stco.data + chunk * 4);
+      s.left_in_chunk = ReadBe32(entry) <= chunk + 1 ? ReadBe32(entry + 4) : 0;
+      s.table_offset = t.co64 ? ReadBe64(t.stco.data + chunk * 8)
+                              : ReadBe32(t.stco.data + chunk * 4);
       continue;
     }
     uint64_t size = s.fixed_size;
@@ -844,10 +839,10 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
     if (size == 0) {
       switch (t.stz2_bits) {
         case 0:
-          size = U32(t.stsz.data + i * 4);
+          size = ReadBe32(t.stsz.data + i * 4);
           break;
         case 16:
-          size = U16(t.stsz.data + i * 2);
+          size = ReadBe16(t.stsz.data + i * 2);
           break;
         case 8:
           size = t.stsz.data[i];
@@ -870,7 +865,7 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
       const uint8_t* e = s.run_entry;
       size_t at = 0;
       if (s.run_flags & 0x100) at += 4;  // sample_duration
-      if (s.run_flags & 0x200) size = U32(e + at);
+      if (s.run_flags & 0x200) size = ReadBe32(e + at);
       s.run_entry += s.run_entry_bytes;
       --s.run_left;
       const uint64_t offset = s.run_offset;
@@ -892,7 +887,8 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
         uint64_t start = s.data_end;
         if (flags & 0x1) {
           if (!trun.Has(at, 4)) continue;
-          const int32_t data_offset = static_cast<int32_t>(U32(trun.data + at));
+          const int32_t data_offset =
+              static_cast<int32_t>(ReadBe32(trun.data + at));
           start = s.base_offset + static_cast<uint64_t>(int64_t{data_offset});
           at += 4;
         }
@@ -902,7 +898,7 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
           if (flags & bit) entry_bytes += 4;
         }
         const Span entries = trun.From(at);
-        uint64_t count = U32(trun.data);
+        uint64_t count = ReadBe32(trun.data);
         if (entry_bytes > 0) {
           count = std::min<uint64_t>(count, entries.size / entry_bytes);
         }
@@ -929,21 +925,21 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
         s.traf_first = false;
         if (!FindBox(box.payload, Fourcc("tfhd"), &tfhd) ||
             !FullBox(&tfhd, &version, &flags) || !tfhd.Has(0, 4) ||
-            U32(tfhd.data) != track_.track_id) {
+            ReadBe32(tfhd.data) != track_.track_id) {
           continue;
         }
         size_t at = 4;
         s.base_offset = implicit_base;
         if (flags & 0x20000) s.base_offset = s.fragment_offset;
         if ((flags & 0x1) && tfhd.Has(at, 8)) {
-          s.base_offset = U64(tfhd.data + at);
+          s.base_offset = ReadBe64(tfhd.data + at);
           at += 8;
         }
         if (flags & 0x2) at += 4;  // sample_description_index
         if (flags & 0x8) at += 4;  // default_sample_duration
         s.default_size = s.trex_size;
         if ((flags & 0x10) && tfhd.Has(at, 4)) {
-          s.default_size = U32(tfhd.data + at);
+          s.default_size = ReadBe32(tfhd.data + at);
         }
         s.data_end = s.base_offset;
         s.truns.reset(new BoxWalker(box.payload));
@@ -956,7 +952,7 @@ Mp4Reader::Status Mp4Reader::Next(Mp4Sample* sample, std::string* error) {
     TopBox box;
     if (!ReadTopBox(input_, s.file_size, &box)) {
       if (input_->failed()) {
-        *error = std::string("cannot read: ") + std::strerror(input_->error());
+        *error = input_->ReadError();
         return Status::kError;
       }
       return Status::kEnd;

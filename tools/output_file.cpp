@@ -28,9 +28,7 @@ std::string TempPathFor(const std::string& path) {
   return dir + "." + path.substr(dir.size()) + ".aacdec-XXXXXX";
 }
 
-std::string Reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string Reason(const char* what) { return FailureText(what, errno); }
 
 // Permissions a newly created file gets: 0666 less the umask.  Reading the
 // umask means setting it, so it is read once: files are created by several
@@ -237,7 +235,7 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
         (errno != EEXIST || stat(part.c_str(), &st) != 0 ||
          !S_ISDIR(st.st_mode))) {
       if (errno == EEXIST) errno = ENOTDIR;
-      *error = std::string("cannot create directory: ") + std::strerror(errno);
+      *error = Reason("cannot create directory");
       return false;
     }
     if (end == std::string::npos) return true;
@@ -256,6 +254,10 @@ bool WriteAll(int fd, const void* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return true;
+}
+
+std::string FailureText(const char* what, int error_number) {
+  return std::string(what) + ": " + std::strerror(error_number);
 }
 
 }  // namespace aacdec

@@ -68,6 +68,11 @@ bool MakeDirectories(const std::string& dir, std::string* error);
 // writes.  Returns false with errno set on failure.
 bool WriteAll(int fd, const void* data, size_t size);
 
+// A failed file operation's message: `what` and the reason for
+// `error_number` (an errno value), as "cannot write: No space left on
+// device".
+std::string FailureText(const char* what, int error_number);
+
 }  // namespace aacdec
 
 #endif  // AACDEC_OUTPUT_FILE_H

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -164,7 +163,7 @@ class FlacStreamWriter : public PcmWriter {
 
   bool Failed(std::string* error) const {
     *error = write_errno_ != 0
-                 ? std::string("cannot write: ") + std::strerror(write_errno_)
+                 ? FailureText("cannot write", write_errno_)
                  : std::string("cannot write flac: ") +
                        FLAC__stream_encoder_get_resolved_state_string(encoder_);
     return false;
@@ -226,7 +225,7 @@ class StreamWriter : public PcmWriter {
     if (target.format == OutputFormat::kWav) {
       const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
-        *error = std::string("cannot write: ") + std::strerror(errno);
+        *error = FailureText("cannot write", errno);
         return false;
       }
     }
@@ -259,7 +258,7 @@ class StreamWriter : public PcmWriter {
     if (bytes_.empty()) return true;
     const bool written = WriteAll(fd_, bytes_.data(), bytes_.size());
     bytes_.clear();
-    if (!written) *error = std::string("cannot write: ") + std::strerror(errno);
+    if (!written) *error = FailureText("cannot write", errno);
     return written;
   }
 

@@ -101,11 +101,10 @@ void TsReader::ParseTable(const uint8_t* payload, size_t size) {
 bool TsReader::Open(std::string* error) {
   while (pid_ < 0 && refused_type_ == 0) {
     if (input_->position() > kMaxTableSearchBytes || !NextPacket()) {
-      *error =
-          input_->failed()
-              ? std::string("cannot read: ") + std::strerror(input_->error())
-              : "no AAC stream in the transport stream (no program "
-                "map lists an ADTS stream, stream type 0x0F)";
+      *error = input_->failed()
+                   ? input_->ReadError()
+                   : "no AAC stream in the transport stream (no program "
+                     "map lists an ADTS stream, stream type 0x0F)";
       return false;
     }
     const int pid = (packet_[1] & 0x1F) << 8 | packet_[2];

@@ -2,7 +2,6 @@
 #include "unit_source.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "ts_reader.h"
 
@@ -32,10 +31,6 @@ UnitSource::Status FramerStatus(AdtsFramer::Status status) {
   }
 }
 
-std::string ReadError(const ByteInput& input) {
-  return std::string("cannot read: ") + std::strerror(input.error());
-}
-
 // ADTS frames, with ID3v2, APEv2 and ID3v1 tags around them skipped by
 // their sizes; offsets count the leading tags too.
 class AdtsSource : public UnitSource {
@@ -52,7 +47,7 @@ class AdtsSource : public UnitSource {
   Status Next(AccessUnit* unit, std::string* error) override {
     AdtsFrame frame;
     const Status status = FramerStatus(framer_.Next(&frame));
-    if (status == Status::kError) *error = ReadError(*input_);
+    if (status == Status::kError) *error = input_->ReadError();
     if (status == Status::kUnit) FromFrame(frame, unit);
     unit->offset += untagged_.leading_bytes();
     return status;
@@ -90,7 +85,7 @@ class TsSource : public UnitSource {
   Status Next(AccessUnit* unit, std::string* error) override {
     AdtsFrame frame;
     const Status status = FramerStatus(framer_.Next(&frame));
-    if (status == Status::kError) *error = ReadError(*input_);
+    if (status == Status::kError) *error = input_->ReadError();
     if (status != Status::kUnit) return status;
     FromFrame(frame, unit);
     if (reader_.LostInside(frame.offset, frame.offset + frame.size)) {
@@ -277,7 +272,7 @@ std::unique_ptr<UnitSource> OpenUnitSource(ByteInput* input, bool gapless,
   const uint8_t* bytes = nullptr;
   const size_t got = input->Peek(kProbeBytes, &bytes);
   if (input->failed()) {
-    *error = ReadError(*input);
+    *error = input->ReadError();
     return nullptr;
   }
   setup->kind = ProbeInput(bytes, got);
