@@ -24,6 +24,7 @@
 #ifndef AACD_SPECTRAL_HUFFMAN_DECODE_H
 #define AACD_SPECTRAL_HUFFMAN_DECODE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
@@ -135,19 +136,34 @@ struct BookData;
     static constexpr const aacd_huff_entry *codes = CODES;                \
     static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
     static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = false;                                  \
   }
-AACD_SPECTRUM_BOOK_DATA(1, kBook1, aacd_const_book1);
-AACD_SPECTRUM_BOOK_DATA(2, kBook2, aacd_const_book2);
+// Codebooks whose tuple lookup gives several tuples per word, as rows of a
+// value table.
+#define AACD_MULTI_BOOK_DATA(N, TABLES, CODES, VALUES)                    \
+  template <>                                                             \
+  struct BookData<N> {                                                    \
+    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+    static constexpr const aacd_huff_entry *codes = CODES;                \
+    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = true;                                   \
+    static constexpr const auto &values = aacd_tables::VALUES;            \
+  }
+AACD_MULTI_BOOK_DATA(1, kBook1, aacd_const_book1, kSignedQuadValues);
+AACD_MULTI_BOOK_DATA(2, kBook2, aacd_const_book2, kSignedQuadValues);
 AACD_SPECTRUM_BOOK_DATA(3, kBook3, aacd_const_book3);
 AACD_SPECTRUM_BOOK_DATA(4, kBook4, aacd_const_book4);
-AACD_SPECTRUM_BOOK_DATA(5, kBook5, aacd_const_book5);
-AACD_SPECTRUM_BOOK_DATA(6, kBook6, aacd_const_book6);
+AACD_MULTI_BOOK_DATA(5, kBook5, aacd_const_book5, kSignedPairValues);
+AACD_MULTI_BOOK_DATA(6, kBook6, aacd_const_book6, kSignedPairValues);
 AACD_SPECTRUM_BOOK_DATA(7, kBook7, aacd_const_book7);
 AACD_SPECTRUM_BOOK_DATA(8, kBook8, aacd_const_book8);
 AACD_SPECTRUM_BOOK_DATA(9, kBook9, aacd_const_book9);
 AACD_SPECTRUM_BOOK_DATA(10, kBook10, aacd_const_book10);
 AACD_SPECTRUM_BOOK_DATA(11, kBook11, aacd_const_book11);
 AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
+#undef AACD_MULTI_BOOK_DATA
 #undef AACD_SPECTRUM_BOOK_DATA
 #undef AACD_BOOK_DATA
 
@@ -433,7 +449,109 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
   decode_tuple<Book>(c, q);
 }
 
-// Decodes count values into q (whole tuples; the values of a partial tuple
+// The fields of a multi-tuple lookup word (codebooks 1, 2, 5, 6).
+constexpr uint32_t kMultiTakenMask = 15;  // 0: the first tuple ends further on
+constexpr int32_t kMultiFirstShift = 4;   // bits of the first tuple alone
+constexpr int32_t kMultiLinesShift = 8;   // lines the word's tuples give
+constexpr int32_t kMultiRowShift = 16;    // tuple k's value row at 16 + 8k
+
+// Tuples a multi-tuple lookup word can give: four in 64-bit words, two in
+// 32-bit ones.
+template <int32_t Book>
+constexpr int32_t most_tuples() {
+  return sizeof(BookData<Book>::tuples[0]) == 8 ? 4 : 2;
+}
+
+template <typename Word>
+AACD_INLINE int32_t multi_taken(Word word) {
+  return static_cast<int32_t>(word & kMultiTakenMask);
+}
+template <typename Word>
+AACD_INLINE int32_t multi_first_bits(Word word) {
+  return static_cast<int32_t>((word >> kMultiFirstShift) & kMultiTakenMask);
+}
+template <typename Word>
+AACD_INLINE int32_t multi_lines(Word word) {
+  return static_cast<int32_t>((word >> kMultiLinesShift) & 0xFFu);
+}
+
+// The value row of tuple k of a multi-tuple lookup word.
+template <int32_t Book, typename Word>
+AACD_INLINE const int32_t *multi_row(Word word, int32_t k) {
+  return BookData<Book>::values[(word >> (kMultiRowShift + 8 * k)) & 0xFFu];
+}
+
+// Copies the value row of tuple k of a multi-tuple lookup word to q.
+template <int32_t Book, typename Word>
+AACD_INLINE void put_multi_row(int32_t *q, Word word, int32_t k) {
+  constexpr size_t size = sizeof(BookData<Book>::values[0]);
+  __builtin_memcpy(q, multi_row<Book>(word, k), size);
+}
+
+// decode_book_lines for the codebooks whose lookup words give several
+// tuples.  While the most a word can give fit the count, every row field
+// of the word is copied (also those of absent tuples: the next word
+// overwrites them) and the window shifts by all the bits the word's
+// tuples take, so that one link of the chain from lookup to lookup serves
+// several tuples.  Near the end of the count a word whose tuples do not
+// all fit gives its first alone.
+template <int32_t Book>
+void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+  using Data = BookData<Book>;
+  constexpr int32_t dim = book_dim(Book);
+  constexpr int32_t most = most_tuples<Book>();
+  constexpr int32_t index_shift = 64 - Data::tuple_bits;
+  constexpr int32_t words_per_refill = 56 / Data::tuple_bits;
+  const int32_t whole = count - count % dim;
+  aacd_bit_cursor local = *c;
+  int32_t p = 0;
+  while (p + most * dim <= whole) {
+    aacd_cursor_refill(&local);
+    uint64_t index = local.window >> index_shift;
+    for (int32_t t = 0; t < words_per_refill && p + most * dim <= whole; ++t) {
+      const auto word = Data::tuples[index];
+      const int32_t taken = multi_taken(word);
+      if (__builtin_expect(taken == 0, 0)) {
+        aacd_bit_cursor spilled = local;
+        decode_tuple_long_way<Book>(&spilled, q + p);
+        local = spilled;
+        p += dim;
+        break;
+      }
+      aacd_cursor_consume(&local, taken);
+      index = local.window >> index_shift;
+      for (int32_t k = 0; k < most; ++k) {
+        put_multi_row<Book>(q + p + k * dim, word, k);
+      }
+      p += multi_lines(word);
+    }
+  }
+  while (p < whole) {
+    aacd_cursor_refill(&local);
+    const auto word = Data::tuples[local.window >> index_shift];
+    if (word == 0) {
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+    } else if (multi_lines(word) <= whole - p) {
+      aacd_cursor_consume(&local, multi_taken(word));
+      for (int32_t k = 0; k < multi_lines(word) / dim; ++k) {
+        put_multi_row<Book>(q + p + k * dim, word, k);
+      }
+      p += multi_lines(word);
+    } else {
+      aacd_cursor_consume(&local, multi_first_bits(word));
+      put_multi_row<Book>(q + p, word, 0);
+      p += dim;
+    }
+  }
+  *c = local;
+  for (; p < count; ++p) q[p] = 0;
+}
+
+// Decodes count values of a codebook of one tuple per lookup word into q
+// (whole tuples; the values of a partial tuple
 // at the end, which no layout of the standard has, are set to 0 rather
 // than decoded past the end).  Per tuple: one load of the tuple lookup and
 // one shift of the window; escapes and the rare long tuples leave the
@@ -444,7 +562,7 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
 // next.  The loop works on a copy of the cursor that the compiler can keep
 // in registers; the call for long tuples works on a spilled copy.
 template <int32_t Book>
-void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
@@ -481,6 +599,16 @@ void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   }
   *c = local;
   for (; p < count; ++p) q[p] = 0;
+}
+
+// Decodes count values of codebook Book into q, the way its lookup gives.
+template <int32_t Book>
+void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+  if constexpr (BookData<Book>::multi) {
+    decode_multi_lines<Book>(c, q, count);
+  } else {
+    decode_single_lines<Book>(c, q, count);
+  }
 }
 
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
