@@ -332,10 +332,24 @@ AACD_INLINE int32_t read_escape(Bits *r) {
   return read_escape_word(r, n);
 }
 
+// Prefixes of at most this many ones, whose whole escape sequence (ones,
+// zero, word of 4 + ones bits) fits one 32-bit lookahead: every escape of
+// a valid stream (at most 8 ones).
+constexpr int32_t kShortEscapeOnes = 12;
+
 // The escape sequence read through a cursor: the prefix is counted from
 // 32-bit lookaheads (clz of the inverted bits) instead of bit by bit, with
-// the same bits consumed and the same value.
+// the same bits consumed and the same value.  A short sequence is taken
+// from the first lookahead in one step.
 AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
+  const uint32_t first = aacd_cursor_show(c, 32);
+  const int32_t lead = first == 0xFFFFFFFFu ? 32 : __builtin_clz(~first);
+  if (__builtin_expect(lead <= kShortEscapeOnes, 1)) {
+    const int32_t n = 4 + lead;
+    const uint32_t word = (first << (lead + 1)) >> (32 - n);
+    aacd_cursor_consume(c, lead + 1 + n);
+    return static_cast<int32_t>((1u << n) + word);
+  }
   int64_t ones = 0;
   for (;;) {
     const uint32_t peek = aacd_cursor_show(c, 32);
