@@ -137,6 +137,21 @@ struct BookData;
     static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
     static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
     static constexpr bool multi = false;                                  \
+    static constexpr bool rows = false;                                   \
+  }
+// Codebooks whose tuple lookup words give the tuple as a row of a value
+// table.
+#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, VALUES)                      \
+  template <>                                                             \
+  struct BookData<N> {                                                    \
+    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+    static constexpr const aacd_huff_entry *codes = CODES;                \
+    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = false;                                  \
+    static constexpr bool rows = true;                                    \
+    static constexpr const auto &values = aacd_tables::VALUES;            \
   }
 // Codebooks whose tuple lookup gives several tuples per word, as rows of a
 // value table.
@@ -149,12 +164,13 @@ struct BookData;
     static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
     static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
     static constexpr bool multi = true;                                   \
+    static constexpr bool rows = false;                                   \
     static constexpr const auto &values = aacd_tables::VALUES;            \
   }
 AACD_MULTI_BOOK_DATA(1, kBook1, aacd_const_book1, kSignedQuadValues);
 AACD_MULTI_BOOK_DATA(2, kBook2, aacd_const_book2, kSignedQuadValues);
-AACD_SPECTRUM_BOOK_DATA(3, kBook3, aacd_const_book3);
-AACD_SPECTRUM_BOOK_DATA(4, kBook4, aacd_const_book4);
+AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, kSignedQuadValues2);
+AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, kSignedQuadValues2);
 AACD_MULTI_BOOK_DATA(5, kBook5, aacd_const_book5, kSignedPairValues);
 AACD_MULTI_BOOK_DATA(6, kBook6, aacd_const_book6, kSignedPairValues);
 AACD_SPECTRUM_BOOK_DATA(7, kBook7, aacd_const_book7);
@@ -164,6 +180,7 @@ AACD_SPECTRUM_BOOK_DATA(10, kBook10, aacd_const_book10);
 AACD_SPECTRUM_BOOK_DATA(11, kBook11, aacd_const_book11);
 AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
 #undef AACD_MULTI_BOOK_DATA
+#undef AACD_ROW_BOOK_DATA
 #undef AACD_SPECTRUM_BOOK_DATA
 #undef AACD_BOOK_DATA
 
@@ -435,9 +452,12 @@ constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
 constexpr uint32_t kTupleEscape = 1u << 8;
 
 // Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
-// from bit 16 on).
+// from bit 16 on, or the row of the value table there).
 template <int32_t Book>
 AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
+  if constexpr (BookData<Book>::rows) {
+    return BookData<Book>::values[word >> 16][j];
+  }
   constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
   const uint32_t field_top = word << (16 - width * (j + 1));
   return static_cast<int32_t>(field_top) >> (32 - width);
@@ -599,8 +619,13 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
       }
       aacd_cursor_consume(&local, length);
       index = local.window >> index_shift;
-      for (int32_t j = 0; j < dim; ++j) {
-        q[p + j] = tuple_element<Book>(word, j);
+      if constexpr (Data::rows) {
+        __builtin_memcpy(q + p, Data::values[word >> 16],
+                         sizeof(int32_t) * dim);
+      } else {
+        for (int32_t j = 0; j < dim; ++j) {
+          q[p + j] = tuple_element<Book>(word, j);
+        }
       }
       if constexpr (Book == AACD_ESC_HCB) {
         if (word & kTupleEscape) {

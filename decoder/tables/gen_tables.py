@@ -68,6 +68,10 @@ SCALE_FACTOR_BITS = 10
 # next.  The words give the tuples as rows of a table of their values;
 # words of more than two tuples are 64 bits wide.
 MULTI_BOOKS = {"1": 4, "2": 4, "5": 2, "6": 2}
+# Codebooks of 4-tuples whose tuple lookup words give the signed tuple as
+# a row of the table of 4-tuples of -2..2, copied whole instead of taken
+# apart element by element.
+ROW_BOOKS = ("3", "4")
 # The bits a tuple takes must fit the 6 bits of their field.
 MAX_TUPLE_BITS = 63
 
@@ -190,11 +194,14 @@ def tuple_field_bits(book):
 def tuple_word(book, total, values):
     """(bits taken) | (escape element << 8) | element j as two's complement
     in the field at bit 16 + j * width (4 bits for 4-tuples, 8 for
-    2-tuples)."""
+    2-tuples), or for a codebook of ROW_BOOKS the tuple's row in its value
+    table from bit 16 on."""
     width = tuple_field_bits(book)
     word = total
     if book == "11" and 16 in (abs(v) for v in values):
         word |= 1 << 8
+    if book in ROW_BOOKS:
+        return word | signed_tuple_index(book, values) << 16
     for j, v in enumerate(values):
         assert -(1 << (width - 1)) <= v < (1 << (width - 1)), (book, values)
         word |= (v & ((1 << width) - 1)) << (16 + j * width)
@@ -232,9 +239,9 @@ def tuple_lookup(book, entries):
 
 
 def signed_tuple_index(book, values):
-    """Index of a signed tuple of codebooks 1, 2, 5 and 6 in the value
-    table of its dimension: the elements + lav as digits, element 0 the
-    lowest."""
+    """Index of a signed tuple (an unsigned codebook's with its signs) in
+    the value table of its dimension and lav: the elements + lav as digits,
+    element 0 the lowest."""
     _, dim, lav, _, _, _ = BOOKS[book]
     index = 0
     for v in reversed(values):
@@ -358,11 +365,14 @@ CLASSES_COMMENT = """\
 // The wider lookups of the fast paths:
 // - scale factors, over kScaleFactorLookupBits bits, 16-bit words
 //   (codebook index << 5) | length, 0 for longer codewords;
-// - spectrum codebook N, over kBookNTupleBits bits, 32-bit words: where a
+// - spectrum codebooks 3, 4 and 7..11 (N), over kBookNTupleBits bits,
+//   32-bit words: where a
 //   codeword and all its sign bits end within them, the bits they take
 //   (bits 0..5), bit 8 set where an element is an escape (codebook 11, as
 //   +-16), and the signed tuple, element j as two's complement at bit
-//   16 + 4j (4-tuples) or 16 + 8j (2-tuples); 0 where they end further on;
+//   16 + 4j (4-tuples) or 16 + 8j (2-tuples), for codebooks 3 and 4 the
+//   tuple's row in kSignedQuadValues2 from bit 16 on instead; 0 where they
+//   end further on;
 // - codebooks 1, 2 (64-bit words, up to four tuples) and 5, 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
 //   codewords end within the index: the bits they take (bits 0..3), the
@@ -397,6 +407,7 @@ def write_classes(books, classes):
                "uint16_t", 4, 8)
     emit_values(out, "kSignedQuadValues", signed_tuple_values(4, 1))
     emit_values(out, "kSignedPairValues", signed_tuple_values(2, 4))
+    emit_values(out, "kSignedQuadValues2", signed_tuple_values(4, 2))
     for b in BOOK_ORDER[:-1]:
         out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
                    % (hidden_name(b), TUPLE_BITS[b]))
