@@ -366,13 +366,12 @@ CLASSES_COMMENT = """\
 // - scale factors, over kScaleFactorLookupBits bits, 16-bit words
 //   (codebook index << 5) | length, 0 for longer codewords;
 // - spectrum codebooks 3, 4 and 7..11 (N), over kBookNTupleBits bits,
-//   32-bit words: where a
-//   codeword and all its sign bits end within them, the bits they take
-//   (bits 0..5), bit 8 set where an element is an escape (codebook 11, as
-//   +-16), and the signed tuple, element j as two's complement at bit
-//   16 + 4j (4-tuples) or 16 + 8j (2-tuples), for codebooks 3 and 4 the
-//   tuple's row in kSignedQuadValues2 from bit 16 on instead; 0 where they
-//   end further on;
+//   32-bit words: where a codeword and all its sign bits end within them,
+//   the bits they take (bits 0..5), bit 8 set where an element is an
+//   escape (codebook 11, as +-16), and the signed tuple from bit 16 on:
+//   element j as two's complement at bit 16 + 8j (2-tuples), or for the
+//   4-tuples of codebooks 3 and 4 its row in kSignedQuadValues2; 0 where
+//   they end further on;
 // - codebooks 1, 2 (64-bit words, up to four tuples) and 5, 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
 //   codewords end within the index: the bits they take (bits 0..3), the
