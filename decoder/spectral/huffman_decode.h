@@ -489,11 +489,11 @@ constexpr int32_t kMultiFirstShift = 4;   // bits of the first tuple alone
 constexpr int32_t kMultiLinesShift = 8;   // lines the word's tuples give
 constexpr int32_t kMultiRowShift = 16;    // tuple k's value row at 16 + 8k
 
-// Tuples a multi-tuple lookup word can give: four in 64-bit words, two in
+// Tuples a multi-tuple lookup word can give: six in 64-bit words, two in
 // 32-bit ones.
 template <int32_t Book>
 constexpr int32_t most_tuples() {
-  return sizeof(BookData<Book>::tuples[0]) == 8 ? 4 : 2;
+  return sizeof(BookData<Book>::tuples[0]) == 8 ? 6 : 2;
 }
 
 template <typename Word>

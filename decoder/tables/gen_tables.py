@@ -65,10 +65,11 @@ SCALE_FACTOR_BITS = 10
 # tuples per word where their codewords all end within the index: their
 # tuples are short (most of codebook 1's are the 1-bit all-zero tuple), so
 # several per load cut the loads and shifts that chain one lookup to the
-# next.  Codebook 2's tuples are longer: few words would give more than
-# two, and copying four rows per word costs more than it saves.  The words give the tuples as rows of a table of their values;
-# words of more than two tuples are 64 bits wide.
-MULTI_BOOKS = {"1": 4, "2": 2, "5": 2, "6": 2}
+# next.  Codebook 2's tuples are longer: few of its words would give more
+# than two, and copying more rows per word costs more than it saves.  The
+# words give the tuples as rows of a table of their values; words of more
+# than two tuples are 64 bits wide.
+MULTI_BOOKS = {"1": 6, "2": 2, "5": 2, "6": 2}
 # Codebooks of 4-tuples whose tuple lookup words give the signed tuple as
 # a row of the table of 4-tuples of -2..2, copied whole instead of taken
 # apart element by element.
@@ -373,7 +374,7 @@ CLASSES_COMMENT = """\
 //   element j as two's complement at bit 16 + 8j (2-tuples), or for the
 //   4-tuples of codebooks 3 and 4 its row in kSignedQuadValues2; 0 where
 //   they end further on;
-// - codebooks 1 (64-bit words, up to four tuples), 2, 5 and 6 (32-bit
+// - codebooks 1 (64-bit words, up to six tuples), 2, 5 and 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
 //   codewords end within the index: the bits they take (bits 0..3), the
 //   bits of the first alone (bits 4..7), the lines they give (bits 8..15)
