@@ -291,12 +291,13 @@ AACD_INLINE uint64_t scale_factor_index(const aacd_bit_cursor *c) {
 }
 
 // One scale factor codeword of such a run, from the index of the cursor's
-// next bits (the cursor holds at least 19 valid bits, as every refill
-// leaves it).  The index of the following bits is taken before the refill,
-// so that the refill stays off the chain from one codeword to the next;
-// both are updated.
-AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
-                                            uint64_t *index) {
+// next bits, without a refill: the cursor holds at least 19 valid bits
+// (enough for any codeword) and keeps at least kScaleFactorLookupBits
+// after it, for the index of the following bits, which is updated.  A
+// refill leaves 56 bits, so two codewords of at most 19 bits can follow
+// it this way, the second one's refill coming after it.
+AACD_INLINE int32_t decode_scale_factor_step(aacd_bit_cursor *c,
+                                             uint64_t *index) {
   const uint32_t word = aacd_tables::kBookSclFastLookup[*index];
   int32_t value;
   if (__builtin_expect(word != 0, 1)) {
@@ -309,6 +310,20 @@ AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
     value = static_cast<int32_t>(cw.value);
   }
   *index = scale_factor_index(c);
+  return value;
+}
+
+static_assert(56 - 2 * kScaleFactorPeekBits >=
+                  aacd_tables::kScaleFactorLookupBits,
+              "two scale factor codewords per refill must leave the index");
+
+// One scale factor codeword of such a run (the cursor refilled since the
+// codeword before it, or one step before that), then a refill: the index
+// of the following bits is taken before the refill, so that the refill
+// stays off the chain from one codeword to the next.
+AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
+                                            uint64_t *index) {
+  const int32_t value = decode_scale_factor_step(c, index);
   aacd_cursor_refill(c);
   return value;
 }

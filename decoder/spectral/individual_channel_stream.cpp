@@ -193,11 +193,23 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t stop = end < group_end ? end : group_end;
       int16_t *row = scale_factor + w0 * num_swb - group_top;
       if (aacd_huff::codes_spectral_values(cb)) {
-        for (; band < stop; ++band) {
+        // two codewords per refill
+        for (; band + 1 < stop; band += 2) {
+          run.scale_factor +=
+              aacd_huff::decode_scale_factor_step(&local, &index) -
+              kScaleFactorIndexOffset;
+          row[band] = static_cast<int16_t>(run.scale_factor);
+          run.scale_factor +=
+              aacd_huff::decode_scale_factor_run(&local, &index) -
+              kScaleFactorIndexOffset;
+          row[band + 1] = static_cast<int16_t>(run.scale_factor);
+        }
+        if (band < stop) {
           run.scale_factor +=
               aacd_huff::decode_scale_factor_run(&local, &index) -
               kScaleFactorIndexOffset;
           row[band] = static_cast<int16_t>(run.scale_factor);
+          ++band;
         }
       } else if (cb == AACD_ZERO_HCB) {
         band = stop;
