@@ -14,8 +14,10 @@
 // lookup per codebook whose words give a scale factor's index and length,
 // or a whole spectral tuple with its sign bits already applied and the
 // bits codeword and signs take, so that most tuples cost one load and one
-// shift.  What these lookups do not resolve (longer codewords, sign bits
-// beyond the index, escapes) goes the way above.
+// shift.  The short tuples of codebooks 1, 2, 5 and 6 come several to a
+// word, so that one load and one shift serve them all.  What these
+// lookups do not resolve (longer codewords, sign bits beyond the index,
+// escapes) goes the way above.
 //
 // The per-codebook code is a template, so each codebook's tuple size, value
 // offset, sign handling and tables are compile-time constants.  Both ways,
@@ -600,16 +602,16 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
 }
 
 // Decodes count values of a codebook of one tuple per lookup word into q
-// (whole tuples; the values of a partial tuple
-// at the end, which no layout of the standard has, are set to 0 rather
-// than decoded past the end).  Per tuple: one load of the tuple lookup and
-// one shift of the window; escapes and the rare long tuples leave the
-// loop.  A refill leaves at least 56 bits and a tuple of the lookup takes
-// at most tuple_bits of them, so a run of 56 / tuple_bits tuples needs one
-// refill at its start only, and each next index comes straight from the
-// shifted window: the refill stays off the chain from one tuple to the
-// next.  The loop works on a copy of the cursor that the compiler can keep
-// in registers; the call for long tuples works on a spilled copy.
+// (whole tuples; the values of a partial tuple at the end, which no layout
+// of the standard has, are set to 0 rather than decoded past the end).  Per
+// tuple: one load of the tuple lookup and one shift of the window; escapes and
+// the rare long tuples leave the loop.  A refill leaves at least 56 bits and a
+// tuple of the lookup takes at most tuple_bits of them, so a run of 56 /
+// tuple_bits tuples needs one refill at its start only, and each next index
+// comes straight from the shifted window: the refill stays off the chain from
+// one tuple to the next.  The loop works on a copy of the cursor that the
+// compiler can keep in registers; the call for long tuples works on a spilled
+// copy.
 template <int32_t Book>
 void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
