@@ -14,8 +14,10 @@
 // lookup per codebook whose words give a scale factor's index and length,
 // or a whole spectral tuple with its sign bits already applied and the
 // bits codeword and signs take, so that most tuples cost one load and one
-// shift.  What these lookups do not resolve (longer codewords, sign bits
-// beyond the index, escapes) goes the way above.
+// shift.  The short tuples of codebooks 1, 2, 5 and 6 come several to a
+// word, so that one load and one shift serve them all.  What these
+// lookups do not resolve (longer codewords, sign bits beyond the index,
+// escapes) goes the way above.
 //
 // The per-codebook code is a template, so each codebook's tuple size, value
 // offset, sign handling and tables are compile-time constants.  Both ways,
@@ -24,6 +26,7 @@
 #ifndef AACD_SPECTRAL_HUFFMAN_DECODE_H
 #define AACD_SPECTRAL_HUFFMAN_DECODE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
@@ -135,19 +138,51 @@ struct BookData;
     static constexpr const aacd_huff_entry *codes = CODES;                \
     static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
     static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = false;                                  \
+    static constexpr bool rows = false;                                   \
   }
-AACD_SPECTRUM_BOOK_DATA(1, kBook1, aacd_const_book1);
-AACD_SPECTRUM_BOOK_DATA(2, kBook2, aacd_const_book2);
-AACD_SPECTRUM_BOOK_DATA(3, kBook3, aacd_const_book3);
-AACD_SPECTRUM_BOOK_DATA(4, kBook4, aacd_const_book4);
-AACD_SPECTRUM_BOOK_DATA(5, kBook5, aacd_const_book5);
-AACD_SPECTRUM_BOOK_DATA(6, kBook6, aacd_const_book6);
+// Codebooks whose tuple lookup words give the tuple as a row of a value
+// table.
+#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, VALUES)                      \
+  template <>                                                             \
+  struct BookData<N> {                                                    \
+    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+    static constexpr const aacd_huff_entry *codes = CODES;                \
+    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = false;                                  \
+    static constexpr bool rows = true;                                    \
+    static constexpr const auto &values = aacd_tables::VALUES;            \
+  }
+// Codebooks whose tuple lookup gives several tuples per word, as rows of a
+// value table.
+#define AACD_MULTI_BOOK_DATA(N, TABLES, CODES, VALUES)                    \
+  template <>                                                             \
+  struct BookData<N> {                                                    \
+    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+    static constexpr const aacd_huff_entry *codes = CODES;                \
+    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+    static constexpr bool multi = true;                                   \
+    static constexpr bool rows = false;                                   \
+    static constexpr const auto &values = aacd_tables::VALUES;            \
+  }
+AACD_MULTI_BOOK_DATA(1, kBook1, aacd_const_book1, kSignedQuadValues);
+AACD_MULTI_BOOK_DATA(2, kBook2, aacd_const_book2, kSignedQuadValues);
+AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, kSignedQuadValues2);
+AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, kSignedQuadValues2);
+AACD_MULTI_BOOK_DATA(5, kBook5, aacd_const_book5, kSignedPairValues);
+AACD_MULTI_BOOK_DATA(6, kBook6, aacd_const_book6, kSignedPairValues);
 AACD_SPECTRUM_BOOK_DATA(7, kBook7, aacd_const_book7);
 AACD_SPECTRUM_BOOK_DATA(8, kBook8, aacd_const_book8);
 AACD_SPECTRUM_BOOK_DATA(9, kBook9, aacd_const_book9);
 AACD_SPECTRUM_BOOK_DATA(10, kBook10, aacd_const_book10);
 AACD_SPECTRUM_BOOK_DATA(11, kBook11, aacd_const_book11);
 AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
+#undef AACD_MULTI_BOOK_DATA
+#undef AACD_ROW_BOOK_DATA
 #undef AACD_SPECTRUM_BOOK_DATA
 #undef AACD_BOOK_DATA
 
@@ -258,12 +293,13 @@ AACD_INLINE uint64_t scale_factor_index(const aacd_bit_cursor *c) {
 }
 
 // One scale factor codeword of such a run, from the index of the cursor's
-// next bits (the cursor holds at least 19 valid bits, as every refill
-// leaves it).  The index of the following bits is taken before the refill,
-// so that the refill stays off the chain from one codeword to the next;
-// both are updated.
-AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
-                                            uint64_t *index) {
+// next bits, without a refill: the cursor holds at least 19 valid bits
+// (enough for any codeword) and keeps at least kScaleFactorLookupBits
+// after it, for the index of the following bits, which is updated.  A
+// refill leaves 56 bits, so two codewords of at most 19 bits can follow
+// it this way, the second one's refill coming after it.
+AACD_INLINE int32_t decode_scale_factor_step(aacd_bit_cursor *c,
+                                             uint64_t *index) {
   const uint32_t word = aacd_tables::kBookSclFastLookup[*index];
   int32_t value;
   if (__builtin_expect(word != 0, 1)) {
@@ -276,6 +312,20 @@ AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
     value = static_cast<int32_t>(cw.value);
   }
   *index = scale_factor_index(c);
+  return value;
+}
+
+static_assert(56 - 2 * kScaleFactorPeekBits >=
+                  aacd_tables::kScaleFactorLookupBits,
+              "two scale factor codewords per refill must leave the index");
+
+// One scale factor codeword of such a run (the cursor refilled since the
+// codeword before it, or one step before that), then a refill: the index
+// of the following bits is taken before the refill, so that the refill
+// stays off the chain from one codeword to the next.
+AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
+                                            uint64_t *index) {
+  const int32_t value = decode_scale_factor_step(c, index);
   aacd_cursor_refill(c);
   return value;
 }
@@ -316,10 +366,24 @@ AACD_INLINE int32_t read_escape(Bits *r) {
   return read_escape_word(r, n);
 }
 
+// Prefixes of at most this many ones, whose whole escape sequence (ones,
+// zero, word of 4 + ones bits) fits one 32-bit lookahead: every escape of
+// a valid stream (at most 8 ones).
+constexpr int32_t kShortEscapeOnes = 12;
+
 // The escape sequence read through a cursor: the prefix is counted from
 // 32-bit lookaheads (clz of the inverted bits) instead of bit by bit, with
-// the same bits consumed and the same value.
+// the same bits consumed and the same value.  A short sequence is taken
+// from the first lookahead in one step.
 AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
+  const uint32_t first = aacd_cursor_show(c, 32);
+  const int32_t lead = first == 0xFFFFFFFFu ? 32 : __builtin_clz(~first);
+  if (__builtin_expect(lead <= kShortEscapeOnes, 1)) {
+    const int32_t n = 4 + lead;
+    const uint32_t word = (first << (lead + 1)) >> (32 - n);
+    aacd_cursor_consume(c, lead + 1 + n);
+    return static_cast<int32_t>((1u << n) + word);
+  }
   int64_t ones = 0;
   for (;;) {
     const uint32_t peek = aacd_cursor_show(c, 32);
@@ -405,9 +469,12 @@ constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
 constexpr uint32_t kTupleEscape = 1u << 8;
 
 // Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
-// from bit 16 on).
+// from bit 16 on, or the row of the value table there).
 template <int32_t Book>
 AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
+  if constexpr (BookData<Book>::rows) {
+    return BookData<Book>::values[word >> 16][j];
+  }
   constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
   const uint32_t field_top = word << (16 - width * (j + 1));
   return static_cast<int32_t>(field_top) >> (32 - width);
@@ -433,18 +500,120 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
   decode_tuple<Book>(c, q);
 }
 
-// Decodes count values into q (whole tuples; the values of a partial tuple
-// at the end, which no layout of the standard has, are set to 0 rather
-// than decoded past the end).  Per tuple: one load of the tuple lookup and
-// one shift of the window; escapes and the rare long tuples leave the
-// loop.  A refill leaves at least 56 bits and a tuple of the lookup takes
-// at most tuple_bits of them, so a run of 56 / tuple_bits tuples needs one
-// refill at its start only, and each next index comes straight from the
-// shifted window: the refill stays off the chain from one tuple to the
-// next.  The loop works on a copy of the cursor that the compiler can keep
-// in registers; the call for long tuples works on a spilled copy.
+// The fields of a multi-tuple lookup word (codebooks 1, 2, 5, 6).
+constexpr uint32_t kMultiTakenMask = 15;  // 0: the first tuple ends further on
+constexpr int32_t kMultiFirstShift = 4;   // bits of the first tuple alone
+constexpr int32_t kMultiLinesShift = 8;   // lines the word's tuples give
+constexpr int32_t kMultiRowShift = 16;    // tuple k's value row at 16 + 8k
+
+// Tuples a multi-tuple lookup word can give: six in 64-bit words, two in
+// 32-bit ones.
 template <int32_t Book>
-void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+constexpr int32_t most_tuples() {
+  return sizeof(BookData<Book>::tuples[0]) == 8 ? 6 : 2;
+}
+
+template <typename Word>
+AACD_INLINE int32_t multi_taken(Word word) {
+  return static_cast<int32_t>(word & kMultiTakenMask);
+}
+template <typename Word>
+AACD_INLINE int32_t multi_first_bits(Word word) {
+  return static_cast<int32_t>((word >> kMultiFirstShift) & kMultiTakenMask);
+}
+template <typename Word>
+AACD_INLINE int32_t multi_lines(Word word) {
+  return static_cast<int32_t>((word >> kMultiLinesShift) & 0xFFu);
+}
+
+// The value row of tuple k of a multi-tuple lookup word.
+template <int32_t Book, typename Word>
+AACD_INLINE const int32_t *multi_row(Word word, int32_t k) {
+  return BookData<Book>::values[(word >> (kMultiRowShift + 8 * k)) & 0xFFu];
+}
+
+// Copies the value row of tuple k of a multi-tuple lookup word to q.
+template <int32_t Book, typename Word>
+AACD_INLINE void put_multi_row(int32_t *q, Word word, int32_t k) {
+  constexpr size_t size = sizeof(BookData<Book>::values[0]);
+  __builtin_memcpy(q, multi_row<Book>(word, k), size);
+}
+
+// decode_book_lines for the codebooks whose lookup words give several
+// tuples.  While the most a word can give fit the count, every row field
+// of the word is copied (also those of absent tuples: the next word
+// overwrites them) and the window shifts by all the bits the word's
+// tuples take, so that one link of the chain from lookup to lookup serves
+// several tuples.  Near the end of the count a word whose tuples do not
+// all fit gives its first alone.
+template <int32_t Book>
+void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+  using Data = BookData<Book>;
+  constexpr int32_t dim = book_dim(Book);
+  constexpr int32_t most = most_tuples<Book>();
+  constexpr int32_t index_shift = 64 - Data::tuple_bits;
+  constexpr int32_t words_per_refill = 56 / Data::tuple_bits;
+  const int32_t whole = count - count % dim;
+  aacd_bit_cursor local = *c;
+  int32_t p = 0;
+  while (p + most * dim <= whole) {
+    aacd_cursor_refill(&local);
+    uint64_t index = local.window >> index_shift;
+    for (int32_t t = 0; t < words_per_refill && p + most * dim <= whole; ++t) {
+      const auto word = Data::tuples[index];
+      const int32_t taken = multi_taken(word);
+      if (__builtin_expect(taken == 0, 0)) {
+        aacd_bit_cursor spilled = local;
+        decode_tuple_long_way<Book>(&spilled, q + p);
+        local = spilled;
+        p += dim;
+        break;
+      }
+      aacd_cursor_consume(&local, taken);
+      index = local.window >> index_shift;
+      for (int32_t k = 0; k < most; ++k) {
+        put_multi_row<Book>(q + p + k * dim, word, k);
+      }
+      p += multi_lines(word);
+    }
+  }
+  while (p < whole) {
+    aacd_cursor_refill(&local);
+    const auto word = Data::tuples[local.window >> index_shift];
+    if (word == 0) {
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+    } else if (multi_lines(word) <= whole - p) {
+      aacd_cursor_consume(&local, multi_taken(word));
+      for (int32_t k = 0; k < multi_lines(word) / dim; ++k) {
+        put_multi_row<Book>(q + p + k * dim, word, k);
+      }
+      p += multi_lines(word);
+    } else {
+      aacd_cursor_consume(&local, multi_first_bits(word));
+      put_multi_row<Book>(q + p, word, 0);
+      p += dim;
+    }
+  }
+  *c = local;
+  for (; p < count; ++p) q[p] = 0;
+}
+
+// Decodes count values of a codebook of one tuple per lookup word into q
+// (whole tuples; the values of a partial tuple at the end, which no layout
+// of the standard has, are set to 0 rather than decoded past the end).  Per
+// tuple: one load of the tuple lookup and one shift of the window; escapes and
+// the rare long tuples leave the loop.  A refill leaves at least 56 bits and a
+// tuple of the lookup takes at most tuple_bits of them, so a run of 56 /
+// tuple_bits tuples needs one refill at its start only, and each next index
+// comes straight from the shifted window: the refill stays off the chain from
+// one tuple to the next.  The loop works on a copy of the cursor that the
+// compiler can keep in registers; the call for long tuples works on a spilled
+// copy.
+template <int32_t Book>
+void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
@@ -467,8 +636,13 @@ void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
       }
       aacd_cursor_consume(&local, length);
       index = local.window >> index_shift;
-      for (int32_t j = 0; j < dim; ++j) {
-        q[p + j] = tuple_element<Book>(word, j);
+      if constexpr (Data::rows) {
+        __builtin_memcpy(q + p, Data::values[word >> 16],
+                         sizeof(int32_t) * dim);
+      } else {
+        for (int32_t j = 0; j < dim; ++j) {
+          q[p + j] = tuple_element<Book>(word, j);
+        }
       }
       if constexpr (Book == AACD_ESC_HCB) {
         if (word & kTupleEscape) {
@@ -481,6 +655,16 @@ void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   }
   *c = local;
   for (; p < count; ++p) q[p] = 0;
+}
+
+// Decodes count values of codebook Book into q, the way its lookup gives.
+template <int32_t Book>
+void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
+  if constexpr (BookData<Book>::multi) {
+    decode_multi_lines<Book>(c, q, count);
+  } else {
+    decode_single_lines<Book>(c, q, count);
+  }
 }
 
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);

@@ -166,44 +166,74 @@ AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
   }
 }
 
-// The scale factor values of every window group, read through a cursor.
-// The loop works on a copy of the cursor that the compiler can keep in
-// registers (stores to the rows cannot change it).  Bands with a spectrum
-// codebook, the common case, take their codewords as a run with the next
-// lookup index kept ahead; the others go through read_band_value.
+// The scale factor values of every window group, read through a cursor,
+// section by section: the bands of a section (split where it crosses the
+// end of a window group) share their codebook, so that the common case,
+// a spectrum codebook, takes its codewords as a run with the next lookup
+// index kept ahead, silent bands are skipped whole and the others go
+// through read_band_value.  The bands are those of sfb_cb, in the same
+// order.  The loop works on a copy of the cursor that the compiler can
+// keep in registers (stores to the rows cannot change it).
 bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
-                            int32_t global_gain, const uint8_t *sfb_cb,
+                            int32_t global_gain, const SectionList &list,
                             int16_t *scale_factor) {
   RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
   const int32_t num_swb = ics->num_swb[0];
   aacd_bit_cursor local = *c;
   aacd_cursor_refill(&local);
   uint64_t index = aacd_huff::scale_factor_index(&local);
-  int32_t w0 = 0;
-  for (int32_t g = 0; g < ics->num_window_groups; ++g) {
-    int16_t *row = scale_factor + w0 * num_swb;
-    const uint8_t *cb = sfb_cb + g * num_swb;
-    for (int32_t b = 0; b < num_swb; ++b) {
-      if (aacd_huff::codes_spectral_values(cb[b])) {
-        run.scale_factor += aacd_huff::decode_scale_factor_run(&local, &index) -
-                            kScaleFactorIndexOffset;
-        row[b] = static_cast<int16_t>(run.scale_factor);
-        continue;
+  int32_t band = 0;       // flat band index
+  int32_t group_top = 0;  // flat index of the current group's first band
+  int32_t w0 = 0;         // the group's first window
+  for (int32_t s = 0; s < list.count; ++s) {
+    const uint8_t cb = list.pairs[2 * s];
+    const int32_t end = list.pairs[2 * s + 1];
+    while (band < end) {
+      const int32_t group_end = group_top + num_swb;
+      const int32_t stop = end < group_end ? end : group_end;
+      int16_t *row = scale_factor + w0 * num_swb - group_top;
+      if (aacd_huff::codes_spectral_values(cb)) {
+        // two codewords per refill
+        for (; band + 1 < stop; band += 2) {
+          run.scale_factor +=
+              aacd_huff::decode_scale_factor_step(&local, &index) -
+              kScaleFactorIndexOffset;
+          row[band] = static_cast<int16_t>(run.scale_factor);
+          run.scale_factor +=
+              aacd_huff::decode_scale_factor_run(&local, &index) -
+              kScaleFactorIndexOffset;
+          row[band + 1] = static_cast<int16_t>(run.scale_factor);
+        }
+        if (band < stop) {
+          run.scale_factor +=
+              aacd_huff::decode_scale_factor_run(&local, &index) -
+              kScaleFactorIndexOffset;
+          row[band] = static_cast<int16_t>(run.scale_factor);
+          ++band;
+        }
+      } else if (cb == AACD_ZERO_HCB) {
+        band = stop;
+      } else {
+        for (; band < stop; ++band) {
+          if (!read_band_value(&local, cb, &run, &row[band])) {
+            *c = local;
+            return false;
+          }
+          aacd_cursor_refill(&local);
+          index = aacd_huff::scale_factor_index(&local);
+        }
       }
-      if (cb[b] == AACD_ZERO_HCB) continue;
-      if (!read_band_value(&local, cb[b], &run, &row[b])) {
-        *c = local;
-        return false;
+      if (band == group_end) {
+        const int32_t g = group_top / num_swb;
+        const int32_t length = ics->window_group_length[g];
+        for (int32_t w = w0 + 1; w < w0 + length; ++w) {
+          aacd_ComMemCpy(scale_factor + w * num_swb, row + group_top,
+                         num_swb * static_cast<int32_t>(sizeof(int16_t)));
+        }
+        w0 += length;
+        group_top = group_end;
       }
-      aacd_cursor_refill(&local);
-      index = aacd_huff::scale_factor_index(&local);
     }
-    const int32_t length = ics->window_group_length[g];
-    for (int32_t w = w0 + 1; w < w0 + length; ++w) {
-      aacd_ComMemCpy(scale_factor + w * num_swb, row,
-                     num_swb * static_cast<int32_t>(sizeof(int16_t)));
-    }
-    w0 += length;
   }
   *c = local;
   return true;
@@ -214,12 +244,12 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
 // the bits read also when the data is refused, so that a failed frame
 // reports the same position (and end of input) as one read bit by bit.
 bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
-                        int32_t global_gain, const uint8_t *sfb_cb,
+                        int32_t global_gain, const SectionList &list,
                         int16_t *scale_factor) {
   aacd_shortclr(scale_factor, kBandSlots);
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   const bool ok =
-      read_scale_factor_rows(&cursor, ics, global_gain, sfb_cb, scale_factor);
+      read_scale_factor_rows(&cursor, ics, global_gain, list, scale_factor);
   aacd_cursor_close(r, &cursor);
   return ok;
 }
@@ -385,7 +415,9 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
 
   SectionList sections = {aacd_work_sections(state), 0};
   if (!read_section_data(r, ics, *max_sfb, &sections, sfb_cb)) return 0;
-  if (!read_scale_factors(r, ics, global_gain, sfb_cb, scale_factor)) return 0;
+  if (!read_scale_factors(r, ics, global_gain, sections, scale_factor)) {
+    return 0;
+  }
   if (!read_pulse_data(r, state, ics)) return 0;
 
   if (aacd_get_bit(r) != 0) {  // tns_data_present

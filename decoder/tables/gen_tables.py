@@ -58,9 +58,22 @@ LOOKUP_BITS = 9
 # tuples of real streams miss it, narrow enough that the tables of the
 # codebooks a frame uses stay in the first-level data cache.  The scale
 # factor codebook has a lookup of its own width.
-TUPLE_BITS = {"1": 9, "2": 9, "3": 11, "4": 11, "5": 10, "6": 9,
+TUPLE_BITS = {"1": 9, "2": 9, "3": 11, "4": 11, "5": 10, "6": 10,
               "7": 11, "8": 10, "9": 11, "10": 11, "11": 11}
 SCALE_FACTOR_BITS = 10
+# Signed codebooks whose tuple lookup resolves up to this many consecutive
+# tuples per word where their codewords all end within the index: their
+# tuples are short (most of codebook 1's are the 1-bit all-zero tuple), so
+# several per load cut the loads and shifts that chain one lookup to the
+# next.  Codebook 2's tuples are longer: few of its words would give more
+# than two, and copying more rows per word costs more than it saves.  The
+# words give the tuples as rows of a table of their values; words of more
+# than two tuples are 64 bits wide.
+MULTI_BOOKS = {"1": 6, "2": 2, "5": 2, "6": 2}
+# Codebooks of 4-tuples whose tuple lookup words give the signed tuple as
+# a row of the table of 4-tuples of -2..2, copied whole instead of taken
+# apart element by element.
+ROW_BOOKS = ("3", "4")
 # The bits a tuple takes must fit the 6 bits of their field.
 MAX_TUPLE_BITS = 63
 
@@ -183,11 +196,14 @@ def tuple_field_bits(book):
 def tuple_word(book, total, values):
     """(bits taken) | (escape element << 8) | element j as two's complement
     in the field at bit 16 + j * width (4 bits for 4-tuples, 8 for
-    2-tuples)."""
+    2-tuples), or for a codebook of ROW_BOOKS the tuple's row in its value
+    table from bit 16 on."""
     width = tuple_field_bits(book)
     word = total
     if book == "11" and 16 in (abs(v) for v in values):
         word |= 1 << 8
+    if book in ROW_BOOKS:
+        return word | signed_tuple_index(book, values) << 16
     for j, v in enumerate(values):
         assert -(1 << (width - 1)) <= v < (1 << (width - 1)), (book, values)
         word |= (v & ((1 << width) - 1)) << (16 + j * width)
@@ -222,6 +238,82 @@ def tuple_lookup(book, entries):
                 assert table[i] == 0
                 table[i] = word
     return table
+
+
+def signed_tuple_index(book, values):
+    """Index of a signed tuple (an unsigned codebook's with its signs) in
+    the value table of its dimension and lav: the elements + lav as digits,
+    element 0 the lowest."""
+    _, dim, lav, _, _, _ = BOOKS[book]
+    index = 0
+    for v in reversed(values):
+        index = index * (2 * lav + 1) + v + lav
+    return index
+
+
+def signed_tuple_values(dim, lav):
+    """The value table of the signed tuples of one dimension, in index
+    order."""
+    rows = []
+    for index in range((2 * lav + 1) ** dim):
+        row = []
+        for _ in range(dim):
+            row.append(index % (2 * lav + 1) - lav)
+            index //= 2 * lav + 1
+        rows.append(row)
+    return rows
+
+
+def first_codeword(entries, index, bits, pos):
+    """The entry whose codeword starts at bit pos of the bits-bit index and
+    ends within it, or None."""
+    for e in entries:
+        n = e["length"]
+        if pos + n <= bits and (index >> (bits - pos - n)) & ((1 << n) - 1) \
+                == e["code"]:
+            return e
+    return None
+
+
+def multi_lookup(book, entries):
+    """2^TUPLE_BITS[book] words for a codebook of MULTI_BOOKS: where the
+    first codeword ends within the index, (bits taken by the tuples the
+    word gives) | (bits of the first alone << 4) | (lines they give << 8)
+    | (value row of tuple k << (16 + 8k)), for up to MULTI_BOOKS[book]
+    tuples whose codewords end within the index one after the other (the
+    row fields of absent tuples 0); 0 where the first ends further on."""
+    bits = TUPLE_BITS[book]
+    dim = BOOKS[book][1]
+    most = MULTI_BOOKS[book]
+    assert bits < 16 and most * dim < 256
+    table = []
+    for index in range(1 << bits):
+        pos = 0
+        word = 0
+        rows = []
+        while len(rows) < most:
+            e = first_codeword(entries, index, bits, pos)
+            if e is None:
+                break
+            pos += e["length"]
+            if not rows:
+                word |= pos << 4
+            rows.append(signed_tuple_index(book, e["tuple"]))
+        if rows:
+            word |= pos | (len(rows) * dim) << 8
+            for k, row in enumerate(rows):
+                word |= row << (16 + 8 * k)
+        table.append(word)
+    return table
+
+
+def emit_values(out, name, rows):
+    out.append("\nalignas(%d) inline constexpr int32_t %s[%d][%d] = {\n"
+               % (4 * len(rows[0]), name, len(rows), len(rows[0])))
+    for i in range(0, len(rows), 4):
+        out.append("    %s,\n" % ", ".join(
+            "{%s}" % ", ".join(str(v) for v in r) for r in rows[i:i + 4]))
+    out.append("};\n")
 
 
 def scale_factor_lookup(entries):
@@ -275,11 +367,20 @@ CLASSES_COMMENT = """\
 // The wider lookups of the fast paths:
 // - scale factors, over kScaleFactorLookupBits bits, 16-bit words
 //   (codebook index << 5) | length, 0 for longer codewords;
-// - spectrum codebook N, over kBookNTupleBits bits, 32-bit words: where a
-//   codeword and all its sign bits end within them, the bits they take
-//   (bits 0..5), bit 8 set where an element is an escape (codebook 11, as
-//   +-16), and the signed tuple, element j as two's complement at bit
-//   16 + 4j (4-tuples) or 16 + 8j (2-tuples); 0 where they end further on.
+// - spectrum codebooks 3, 4 and 7..11 (N), over kBookNTupleBits bits,
+//   32-bit words: where a codeword and all its sign bits end within them,
+//   the bits they take (bits 0..5), bit 8 set where an element is an
+//   escape (codebook 11, as +-16), and the signed tuple from bit 16 on:
+//   element j as two's complement at bit 16 + 8j (2-tuples), or for the
+//   4-tuples of codebooks 3 and 4 its row in kSignedQuadValues2; 0 where
+//   they end further on;
+// - codebooks 1 (64-bit words, up to six tuples), 2, 5 and 6 (32-bit
+//   words, up to two), whose words give the consecutive tuples whose
+//   codewords end within the index: the bits they take (bits 0..3), the
+//   bits of the first alone (bits 4..7), the lines they give (bits 8..15)
+//   and tuple k's row in kSignedQuadValues (codebooks 1, 2) or
+//   kSignedPairValues (5, 6) at bit 16 + 8k; 0 where the first codeword
+//   ends further on.
 // Internal to the library.
 """
 
@@ -305,11 +406,21 @@ def write_classes(books, classes):
                % SCALE_FACTOR_BITS)
     emit_words(out, "kBookSclFastLookup", scale_factor_lookup(books["scl"]),
                "uint16_t", 4, 8)
+    emit_values(out, "kSignedQuadValues", signed_tuple_values(4, 1))
+    emit_values(out, "kSignedPairValues", signed_tuple_values(2, 4))
+    emit_values(out, "kSignedQuadValues2", signed_tuple_values(4, 2))
     for b in BOOK_ORDER[:-1]:
         out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
                    % (hidden_name(b), TUPLE_BITS[b]))
-        emit_words(out, hidden_name(b) + "Tuples", tuple_lookup(b, books[b]),
-                   "uint32_t", 8, 6)
+        if b in MULTI_BOOKS and MULTI_BOOKS[b] > 2:
+            emit_words(out, hidden_name(b) + "Tuples",
+                       multi_lookup(b, books[b]), "uint64_t", 12, 4)
+        elif b in MULTI_BOOKS:
+            emit_words(out, hidden_name(b) + "Tuples",
+                       multi_lookup(b, books[b]), "uint32_t", 8, 6)
+        else:
+            emit_words(out, hidden_name(b) + "Tuples",
+                       tuple_lookup(b, books[b]), "uint32_t", 8, 6)
     out.append("\n}  // namespace aacd_tables\n\n"
                "#endif  // AACD_TABLES_HUFFMAN_CLASSES_H\n")
     return "".join(out)

@@ -258,8 +258,50 @@ TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
 // and its sign bits end within the index, the word gives the signed tuple,
 // the bits they take and whether an element is an escape; everywhere else
 // it is 0.
+//
+// The lookups of codebooks 1, 2, 5 and 6 give the tuples read one after
+// the other as long as their codewords end within the index, up to the
+// most a word holds: the bits they take, the first one's bits alone, the
+// lines they give and each tuple's value row.
 template <int32_t Book>
-void ExpectTupleLookupAgrees(const BookParams &b) {
+void ExpectMultiTupleLookupAgrees(const BookParams &b) {
+  using Data = aacd_huff::BookData<Book>;
+  constexpr int bits = Data::tuple_bits;
+  TestDecoder d;
+  for (uint32_t index = 0; index < (1u << bits); ++index) {
+    BitWriter w;
+    w.put(index, bits);
+    aacd_bitinput_ctx *r = d.feed(w);
+    std::vector<std::vector<int>> tuples;
+    std::vector<int64_t> taken;
+    while (static_cast<int>(tuples.size()) < aacd_huff::most_tuples<Book>()) {
+      std::vector<int> values = syntax::unpack(b.book, read_entry(b, r)->value);
+      if (d.bits_read() > bits) break;
+      tuples.push_back(values);
+      taken.push_back(d.bits_read());
+    }
+    const auto word = Data::tuples[index];
+    if (tuples.empty()) {
+      ASSERT_EQ(word, 0u) << "index " << index;
+      continue;
+    }
+    ASSERT_EQ(aacd_huff::multi_taken(word), taken.back()) << "index " << index;
+    ASSERT_EQ(aacd_huff::multi_first_bits(word), taken[0]) << index;
+    ASSERT_EQ(aacd_huff::multi_lines(word),
+              static_cast<int>(tuples.size()) * b.dim)
+        << "index " << index;
+    for (size_t k = 0; k < tuples.size(); ++k) {
+      const int32_t *row = aacd_huff::multi_row<Book>(word, int32_t(k));
+      for (int j = 0; j < b.dim; ++j) {
+        ASSERT_EQ(row[j], tuples[k][j])
+            << "index " << index << " tuple " << k << " element " << j;
+      }
+    }
+  }
+}
+
+template <int32_t Book>
+void ExpectSingleTupleLookupAgrees(const BookParams &b) {
   using Data = aacd_huff::BookData<Book>;
   constexpr int bits = Data::tuple_bits;
   TestDecoder d;
@@ -285,6 +327,15 @@ void ExpectTupleLookupAgrees(const BookParams &b) {
       ASSERT_EQ(aacd_huff::tuple_element<Book>(word, j), values[j])
           << "index " << index << " element " << j;
     }
+  }
+}
+
+template <int32_t Book>
+void ExpectTupleLookupAgrees(const BookParams &b) {
+  if constexpr (aacd_huff::BookData<Book>::multi) {
+    ExpectMultiTupleLookupAgrees<Book>(b);
+  } else {
+    ExpectSingleTupleLookupAgrees<Book>(b);
   }
 }
 
