@@ -165,6 +165,7 @@ inline void Store(float *p, Vec v) {
 inline Vec Broadcast(float x) { return {Quad{x, x, x, x}, Quad{x, x, x, x}}; }
 inline Vec Add(Vec a, Vec b) { return {a.low + b.low, a.high + b.high}; }
 inline Vec Mul(Vec a, Vec b) { return {a.low * b.low, a.high * b.high}; }
+inline Vec Sub(Vec a, Vec b) { return {a.low - b.low, a.high - b.high}; }
 inline Vec Neg(Vec a) { return {-a.low, -a.high}; }
 
 // a b + c with one rounding: one instruction on aarch64, SSE2 arithmetic
@@ -182,6 +183,10 @@ inline Quad FmaQuad(Quad a, Quad b, Quad c) {
 }
 inline Vec Fma(Vec a, Vec b, Vec c) {
   return {FmaQuad(a.low, b.low, c.low), FmaQuad(a.high, b.high, c.high)};
+}
+// -(a b) + c with one rounding: the fused multiply-add of -a.
+inline Vec NegMulAdd(Vec a, Vec b, Vec c) {
+  return {FmaQuad(-a.low, b.low, c.low), FmaQuad(-a.high, b.high, c.high)};
 }
 
 // The radix-eight passes work on one quad of the eight lanes at a time:
@@ -270,9 +275,10 @@ inline Vec Add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
 inline Vec Sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
 inline Vec Mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec Neg(Vec a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
-// a b + c, a b - c and -(a b) - c with one rounding.
+// a b + c, a b - c, -(a b) + c and -(a b) - c with one rounding.
 inline Vec Fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
 inline Vec MulSub(Vec a, Vec b, Vec c) { return _mm256_fmsub_ps(a, b, c); }
+inline Vec NegMulAdd(Vec a, Vec b, Vec c) { return _mm256_fnmadd_ps(a, b, c); }
 inline Vec NegMulSub(Vec a, Vec b, Vec c) { return _mm256_fnmsub_ps(a, b, c); }
 
 // The radix-eight passes work on whole vectors.
