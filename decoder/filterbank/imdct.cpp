@@ -201,10 +201,10 @@ inline Quad Add(Quad a, Quad b) { return a + b; }
 inline Quad Sub(Quad a, Quad b) { return a - b; }
 inline Quad Mul(Quad a, Quad b) { return a * b; }
 inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
-// a b - c and -(a b) - c with one rounding: the fused multiply-add of the
-// negated operands, whose negation is exact.
+// -(a b) + c and a b - c with one rounding: the fused multiply-add of the
+// negated operand, whose negation is exact.
+inline Quad NegMulAdd(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, c); }
 inline Quad MulSub(Quad a, Quad b, Quad c) { return FmaQuad(a, b, -c); }
-inline Quad NegMulSub(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, -c); }
 
 inline Quad ReverseQuad(Quad q) {
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
@@ -275,11 +275,10 @@ inline Vec Add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
 inline Vec Sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
 inline Vec Mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec Neg(Vec a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
-// a b + c, a b - c, -(a b) + c and -(a b) - c with one rounding.
+// a b + c, a b - c and -(a b) + c with one rounding.
 inline Vec Fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
 inline Vec MulSub(Vec a, Vec b, Vec c) { return _mm256_fmsub_ps(a, b, c); }
 inline Vec NegMulAdd(Vec a, Vec b, Vec c) { return _mm256_fnmadd_ps(a, b, c); }
-inline Vec NegMulSub(Vec a, Vec b, Vec c) { return _mm256_fnmsub_ps(a, b, c); }
 
 // The radix-eight passes work on whole vectors.
 using Part = Vec;
