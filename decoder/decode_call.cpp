@@ -185,9 +185,8 @@ int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
   const __m256 upper = _mm256_set1_ps(32767.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 sign = _mm256_set1_ps(-0.0f);
-  int32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    __m256 v[2] = {_mm256_loadu_ps(src + i), _mm256_loadu_ps(src + i + 8)};
+  const auto sixteen = [&](int32_t at) {
+    __m256 v[2] = {_mm256_loadu_ps(src + at), _mm256_loadu_ps(src + at + 8)};
     for (__m256 &x : v) {
       x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
       x = _mm256_min_ps(_mm256_max_ps(x, lower), upper);
@@ -195,9 +194,16 @@ int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
     }
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(v[0]),
                                               _mm256_cvttps_epi32(v[1]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + at),
                         _mm256_permute4x64_epi64(packed, 0xD8));
+  };
+  // Two runs of sixteen per turn of the loop: less loop arithmetic.
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    sixteen(i);
+    sixteen(i + 16);
   }
+  for (; i + 16 <= count; i += 16) sixteen(i);
   return i;
 }
 
