@@ -133,20 +133,22 @@ int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
 }
 #elif defined(__aarch64__)
 // The same conversions with Advanced SIMD, eight and four lanes at a time.
-// They follow the SSE2 ones but leave NaN alone: FMAX and FMIN pass a NaN
-// through, the addition keeps it, and FCVTZS converts NaN to 0, as it
-// saturates out-of-range values (+-2^31 and beyond) to INT32_MIN and
-// INT32_MAX, the 32-bit bounds, by itself.
+// They follow the SSE2 ones but leave NaN alone: FMAX passes a NaN through,
+// the addition keeps it, and FCVTZS converts NaN to 0, as it saturates
+// out-of-range values (+-2^31 and beyond) to INT32_MIN and INT32_MAX, the
+// 32-bit bounds, by itself.  The 16-bit upper bound is the saturating
+// narrowing's (SQXTN): every value from 32767 on, rounded and converted,
+// becomes 32767 there, as it does through the clamp; only the lower bound,
+// -32767 rather than the narrowing's -32768, needs the clamp.
 int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
   const float32x4_t lower = vdupq_n_f32(-32767.0f);
-  const float32x4_t upper = vdupq_n_f32(32767.0f);
   const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     float32x4_t v[2] = {vld1q_f32(src + i), vld1q_f32(src + i + 4)};
     for (float32x4_t &x : v) {
-      x = vminq_f32(vmaxq_f32(x, lower), upper);
+      x = vmaxq_f32(x, lower);
       const uint32x4_t bits = vreinterpretq_u32_f32(x);
       x = vaddq_f32(
           x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
