@@ -133,20 +133,22 @@ int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
 }
 #elif defined(__aarch64__)
 // The same conversions with Advanced SIMD, eight and four lanes at a time.
-// They follow the SSE2 ones but leave NaN alone: FMAX and FMIN pass a NaN
-// through, the addition keeps it, and FCVTZS converts NaN to 0, as it
-// saturates out-of-range values (+-2^31 and beyond) to INT32_MIN and
-// INT32_MAX, the 32-bit bounds, by itself.
+// They follow the SSE2 ones but leave NaN alone: FMAX passes a NaN through,
+// the addition keeps it, and FCVTZS converts NaN to 0, as it saturates
+// out-of-range values (+-2^31 and beyond) to INT32_MIN and INT32_MAX, the
+// 32-bit bounds, by itself.  The 16-bit upper bound is the saturating
+// narrowing's (SQXTN): every value from 32767 on, rounded and converted,
+// becomes 32767 there, as it does through the clamp; only the lower bound,
+// -32767 rather than the narrowing's -32768, needs the clamp.
 int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
   const float32x4_t lower = vdupq_n_f32(-32767.0f);
-  const float32x4_t upper = vdupq_n_f32(32767.0f);
   const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     float32x4_t v[2] = {vld1q_f32(src + i), vld1q_f32(src + i + 4)};
     for (float32x4_t &x : v) {
-      x = vminq_f32(vmaxq_f32(x, lower), upper);
+      x = vmaxq_f32(x, lower);
       const uint32x4_t bits = vreinterpretq_u32_f32(x);
       x = vaddq_f32(
           x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
@@ -185,9 +187,8 @@ int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
   const __m256 upper = _mm256_set1_ps(32767.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 sign = _mm256_set1_ps(-0.0f);
-  int32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    __m256 v[2] = {_mm256_loadu_ps(src + i), _mm256_loadu_ps(src + i + 8)};
+  const auto sixteen = [&](int32_t at) {
+    __m256 v[2] = {_mm256_loadu_ps(src + at), _mm256_loadu_ps(src + at + 8)};
     for (__m256 &x : v) {
       x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
       x = _mm256_min_ps(_mm256_max_ps(x, lower), upper);
@@ -195,9 +196,16 @@ int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
     }
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(v[0]),
                                               _mm256_cvttps_epi32(v[1]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + at),
                         _mm256_permute4x64_epi64(packed, 0xD8));
+  };
+  // Two runs of sixteen per turn of the loop: less loop arithmetic.
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    sixteen(i);
+    sixteen(i + 16);
   }
+  for (; i + 16 <= count; i += 16) sixteen(i);
   return i;
 }
 

@@ -84,9 +84,31 @@ constexpr int Reverse3(int x) {
   return ((x & 1) << 2) | (x & 2) | ((x >> 2) & 1);
 }
 
-// Bit reversal over the bits of a row index (W = 64: 6 bits, W = 8: 3 bits).
-inline int ReverseColumn(int column, int width) {
-  return kReverse6[column] >> (width == kMaxRowWidth ? 0 : 3);
+// Start in the scratch of the group of eight points 8 rev(column), the bit
+// reversal over the bits of a row index (W = 64: 6 bits, W = 8: 3 bits).
+// Kept as whole offsets so that the first pass's stores index with them as
+// they are.
+template <int kWidth>
+constexpr std::array<int32_t, kWidth> MakeGroupStarts() {
+  std::array<int32_t, kWidth> table{};
+  for (int column = 0; column < kWidth; ++column) {
+    table[column] =
+        kRows * (kReverse6[column] >> (kWidth == kMaxRowWidth ? 0 : 3));
+  }
+  return table;
+}
+constexpr std::array<int32_t, kMaxRowWidth> kGroupStarts64 =
+    MakeGroupStarts<kMaxRowWidth>();
+constexpr std::array<int32_t, kRows> kGroupStarts8 = MakeGroupStarts<kRows>();
+
+template <int kWidth>
+inline int GroupStart(int column) {
+  static_assert(kWidth == kMaxRowWidth || kWidth == kRows, "row widths");
+  if constexpr (kWidth == kMaxRowWidth) {
+    return kGroupStarts64[column];
+  } else {
+    return kGroupStarts8[column];
+  }
 }
 
 // Lane order of the kernels' vectors: lane l holds element LaneElement(l)
@@ -143,6 +165,7 @@ inline void Store(float *p, Vec v) {
 inline Vec Broadcast(float x) { return {Quad{x, x, x, x}, Quad{x, x, x, x}}; }
 inline Vec Add(Vec a, Vec b) { return {a.low + b.low, a.high + b.high}; }
 inline Vec Mul(Vec a, Vec b) { return {a.low * b.low, a.high * b.high}; }
+inline Vec Sub(Vec a, Vec b) { return {a.low - b.low, a.high - b.high}; }
 inline Vec Neg(Vec a) { return {-a.low, -a.high}; }
 
 // a b + c with one rounding: one instruction on aarch64, SSE2 arithmetic
@@ -161,6 +184,10 @@ inline Quad FmaQuad(Quad a, Quad b, Quad c) {
 inline Vec Fma(Vec a, Vec b, Vec c) {
   return {FmaQuad(a.low, b.low, c.low), FmaQuad(a.high, b.high, c.high)};
 }
+// -(a b) + c with one rounding: the fused multiply-add of -a.
+inline Vec NegMulAdd(Vec a, Vec b, Vec c) {
+  return {FmaQuad(-a.low, b.low, c.low), FmaQuad(-a.high, b.high, c.high)};
+}
 
 // The radix-eight passes work on one quad of the eight lanes at a time:
 // eight rows of real and imaginary parts then fit in the registers.
@@ -173,8 +200,11 @@ inline Part BroadcastPart(float x) { return Quad{x, x, x, x}; }
 inline Quad Add(Quad a, Quad b) { return a + b; }
 inline Quad Sub(Quad a, Quad b) { return a - b; }
 inline Quad Mul(Quad a, Quad b) { return a * b; }
-inline Quad Neg(Quad a) { return -a; }
 inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
+// -(a b) + c and a b - c with one rounding: the fused multiply-add of the
+// negated operand, whose negation is exact.
+inline Quad NegMulAdd(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, c); }
+inline Quad MulSub(Quad a, Quad b, Quad c) { return FmaQuad(a, b, -c); }
 
 inline Quad ReverseQuad(Quad q) {
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
@@ -245,8 +275,10 @@ inline Vec Add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
 inline Vec Sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
 inline Vec Mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
 inline Vec Neg(Vec a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
-// a b + c with one rounding.
+// a b + c, a b - c and -(a b) + c with one rounding.
 inline Vec Fma(Vec a, Vec b, Vec c) { return _mm256_fmadd_ps(a, b, c); }
+inline Vec MulSub(Vec a, Vec b, Vec c) { return _mm256_fmsub_ps(a, b, c); }
+inline Vec NegMulAdd(Vec a, Vec b, Vec c) { return _mm256_fnmadd_ps(a, b, c); }
 
 // The radix-eight passes work on whole vectors.
 using Part = Vec;

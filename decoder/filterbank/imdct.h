@@ -19,7 +19,8 @@ namespace aacd {
 constexpr int kMaxFftPoints = 512;  // N/4 of the long block
 
 // The factors of one block length: the pre- and post-rotation sequence
-// (c_i, s_i), i < N/4, and the FFT twiddles, those of the stage with
+// (c_i, s_i), i < N/4, its sines stored negated (rot_neg_sin[i] = -s_i),
+// and the FFT twiddles, those of the stage with
 // half-span h at tw[h .. 2h-1].  They are the values of single-precision
 // rotation recurrences that restart from fixed seeds (see imdct.cpp); being
 // the same at every call, they are kept as constant tables, generated into
@@ -29,7 +30,7 @@ constexpr int kMaxFftPoints = 512;  // N/4 of the long block
 struct ImdctFactors {
   int32_t n;
   const float *rot_cos;
-  const float *rot_sin;
+  const float *rot_neg_sin;
   const float *tw_re;
   const float *tw_im;
 };
