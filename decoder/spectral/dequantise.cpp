@@ -65,28 +65,47 @@ inline __m256 powers_below_32(__m256i magnitude, const SmallPowers &p) {
                           _mm256_blendv_ps(r2, r3, bit3), bit4);
 }
 
-// Eight lines: sign(q) |q|^(4/3) gain.  The powers come from the rows in
-// registers when all magnitudes are below 16 (nearly every eight lines that
-// are not silent) or 32, else from a gather at min(|q|, 127).
-// Returns the magnitudes, for the check against the table's end.
-inline __m256i dequantise_lanes(__m256i x, float *out, __m256 gain,
-                                const SmallPowers &p) {
+inline __m256 signed_product(__m256i x, __m256 power, __m256 gain) {
+  const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
+  return _mm256_mul_ps(_mm256_or_ps(power, _mm256_castsi256_ps(sign)), gain);
+}
+
+// Eight lines to out: sign(q) |q|^(4/3) gain.  The powers come from the
+// rows in registers when all magnitudes are below 16 (nearly every eight
+// lines that are not silent) or 32, else from a gather at min(|q|, 127).
+// Returns a bit for each line with a magnitude of 128 or more, which must
+// be redone.
+inline uint32_t dequantise_lanes(__m256i x, float *out, __m256 gain,
+                                 const SmallPowers &p) {
   const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
-  __m256 v;
   if (__builtin_expect(_mm256_testz_si256(magnitude, _mm256_set1_epi32(~15)),
                        1)) {
-    v = powers_below_16(magnitude, p);
-  } else if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31))) {
-    v = powers_below_32(magnitude, p);
-  } else {
-    const __m256i index =
-        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
-    v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+    _mm256_storeu_ps(out,
+                     signed_product(x, powers_below_16(magnitude, p), gain));
+    return 0;
   }
-  const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
-  v = _mm256_mul_ps(_mm256_or_ps(v, _mm256_castsi256_ps(sign)), gain);
-  _mm256_storeu_ps(out, v);
-  return magnitude;
+  if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31))) {
+    _mm256_storeu_ps(out,
+                     signed_product(x, powers_below_32(magnitude, p), gain));
+    return 0;
+  }
+  const __m256i index =
+      _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+  const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+  _mm256_storeu_ps(out, signed_product(x, v, gain));
+  const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
+  return ~static_cast<uint32_t>(
+             _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
+         0xFFu;
+}
+
+// The lines of eight whose bits are set, one by one.
+inline void RedoLines(const int32_t *q, const float *gain, float *out,
+                      uint32_t lines) {
+  for (; lines != 0; lines &= lines - 1) {
+    const int32_t k = __builtin_ctz(lines);
+    DequantiseRun(q + k, out + k, 1, gain[k]);
+  }
 }
 
 inline __m256i load_lines(const int32_t *q) {
@@ -123,7 +142,6 @@ inline void ZeroLines(float *out, int32_t count) {
 // 128 or more are redone by DequantiseRun.
 inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
                             int32_t first, int32_t end, const SmallPowers &p) {
-  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
   int32_t i = first;
   for (; i + 8 <= end; i += 8) {
     const __m256i x = load_lines(q + i);
@@ -131,13 +149,23 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
       _mm256_storeu_ps(out + i, _mm256_setzero_ps());
       continue;
     }
-    const __m256i magnitude =
+    const uint32_t redo =
         dequantise_lanes(x, out + i, _mm256_loadu_ps(gain + i), p);
-    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
-      for (int32_t k = i; k < i + 8; ++k) {
-        DequantiseRun(q + k, out + k, 1, gain[k]);
-      }
-    }
+    if (__builtin_expect(redo != 0, 0))
+      RedoLines(q + i, gain + i, out + i, redo);
+  }
+  if (i + 4 <= end) {
+    // Four lines (the standard's bands are multiples of four lines wide,
+    // so most runs end so), in the low half of eight.
+    const __m256i x = _mm256_zextsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+    alignas(32) float four[8];
+    const uint32_t redo = dequantise_lanes(
+        x, four, _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)), p);
+    _mm_storeu_ps(out + i, _mm_load_ps(four));
+    if (__builtin_expect(redo != 0, 0))
+      RedoLines(q + i, gain + i, out + i, redo);
+    i += 4;
   }
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
 }
