@@ -24,6 +24,8 @@ constexpr int32_t kFrameLines = 1024;
 constexpr int32_t kGainOffset = 100;
 constexpr int32_t kTableMagnitudes = 128;
 constexpr double kFourThirds = 1.3333333333333333;
+constexpr int32_t kBandGains =
+    128;  // num_windows * num_swb in a layout that fits
 
 // 2^((sf - 100) / 4); a scale factor of 0 silences its band.
 float band_gain(int32_t scale_factor) {
@@ -170,15 +172,43 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
 }
 
+// The gains of the count bands, eight at a time from the table of quarter
+// powers where all eight are in it, each +0.0 for a scale factor of 0.
+void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
+  constexpr int32_t kTableEnd = 2 * kAacdQuarterPowerRange;
+  int32_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    const __m256i sf = _mm256_cvtepi16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(scale_factor + j)));
+    // 2^((sf - 100) / 4) is entry sf - 100 + kAacdQuarterPowerRange
+    const __m256i index = _mm256_add_epi32(
+        sf, _mm256_set1_epi32(kAacdQuarterPowerRange - kGainOffset));
+    const __m256i in_table = _mm256_cmpeq_epi32(
+        _mm256_min_epu32(index, _mm256_set1_epi32(kTableEnd)), index);
+    if (__builtin_expect(!_mm256_testc_si256(in_table, _mm256_set1_epi32(-1)),
+                         0)) {
+      ScalarBandGains(scale_factor + j, 8, gain + j);
+      continue;
+    }
+    const __m256 powers =
+        _mm256_i32gather_ps(aacd_const_quarter_powers, index, 4);
+    const __m256i silent = _mm256_cmpeq_epi32(sf, _mm256_setzero_si256());
+    _mm256_storeu_ps(gain + j,
+                     _mm256_andnot_ps(_mm256_castsi256_ps(silent), powers));
+  }
+  ScalarBandGains(scale_factor + j, count - j, gain + j);
+}
+
 // The line gains of the frame and the table rows, then visit(gain, rows).
 template <typename Visit>
 void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                Visit &&visit) {
+  alignas(32) float band[kBandGains];
+  BandGains(scale_factor, ics->num_windows * ics->num_swb[0], band);
   alignas(32) float gain[kFrameLines + kGainOverrun];
-  for_each_scaled_run(ics, scale_factor,
-                      [&](int32_t first, int32_t count, float g) {
-                        FillGain(gain + first, count, g);
-                      });
+  for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
+    FillGain(gain + first, count, g);
+  });
   const float *table = aacd_const_iq_exp_tbl;
   const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
                           _mm256_loadu_ps(table + 16),
@@ -217,7 +247,7 @@ AACD_END_X86_V3
 // take a fixed sequence of stores and no loop whose length follows the
 // band layout.  A band's stores may run past its end; the next band, in
 // line order, overwrites them, and the array has that much room at its end.
-constexpr int32_t kPortableGainOverrun = 16;
+constexpr int32_t kPortableGainOverrun = 32;
 
 struct FourGains {
   float g[4];
@@ -238,18 +268,45 @@ void FillGains(float *gain, int32_t count, float g) {
 template <typename Visit>
 void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                        Visit &&visit) {
+  float band[kBandGains];
+  portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
+                            band);
   float gain[kFrameLines + kPortableGainOverrun];
-  portable::for_each_scaled_run(ics, scale_factor,
+  portable::for_each_scaled_run(ics, band,
                                 [&](int32_t first, int32_t count, float g) {
                                   FillGains(gain + first, count, g);
                                 });
   visit(static_cast<const float *>(gain));
 }
 
+// Eight silent lines (most of a spectrum, many even in coded sections) are
+// stored as +0.0 at once, as the table's 0 times a gain would be; the
+// stretches between them are dequantised in one pass each.
+bool Silent(const int32_t *q) {
+  uint32_t any = 0;
+  for (int32_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(q[k]);
+  return any == 0;
+}
+
 void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
                          int32_t count) {
-  portable::DequantiseLines(q, out, count,
-                            [gain](int32_t i) { return gain[i]; });
+  int32_t i = 0;
+  while (i + 8 <= count) {
+    if (Silent(q + i)) {
+      for (int32_t k = 0; k < 8; ++k) out[i + k] = 0.0f;
+      i += 8;
+      continue;
+    }
+    int32_t end = i + 8;
+    while (end + 8 <= count && !Silent(q + end)) end += 8;
+    const float *g = gain + i;
+    portable::DequantiseLines(q + i, out + i, end - i,
+                              [g](int32_t k) { return g[k]; });
+    i = end;
+  }
+  const float *g = gain + i;
+  portable::DequantiseLines(q + i, out + i, count - i,
+                            [g](int32_t k) { return g[k]; });
 }
 
 }  // namespace
