@@ -199,6 +199,12 @@ void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
   ScalarBandGains(scale_factor + j, count - j, gain + j);
 }
 
+SmallPowers TableRows() {
+  const float *table = aacd_const_iq_exp_tbl;
+  return {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
+           _mm256_loadu_ps(table + 16), _mm256_loadu_ps(table + 24)}};
+}
+
 // The line gains of the frame and the table rows, then visit(gain, rows).
 template <typename Visit>
 void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
@@ -209,18 +215,22 @@ void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
   for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
     FillGain(gain + first, count, g);
   });
-  const float *table = aacd_const_iq_exp_tbl;
-  const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
-                          _mm256_loadu_ps(table + 16),
-                          _mm256_loadu_ps(table + 24)}};
-  visit(gain, p);
+  visit(gain, TableRows());
 }
 
+// Window by window: the windows of a group share their line gains.
 void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
                         const int32_t *q, float *spectrum) {
-  WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
-    DequantiseLines(q, gain, spectrum, 0, kFrameLines, p);
-  });
+  alignas(32) float band[kBandGains];
+  BandGains(scale_factor, ics->num_windows * ics->num_swb[0], band);
+  alignas(32) float gain[kFrameLines + kGainOverrun];
+  const SmallPowers p = TableRows();
+  ForEachWindowWithGains(
+      ics, scale_factor, band, gain,
+      [](float *at, int32_t count, float g) { FillGain(at, count, g); },
+      [&](int32_t first, int32_t count, const float *g) {
+        DequantiseLines(q + first, g, spectrum + first, 0, count, p);
+      });
 }
 
 // DequantiseSpectrum for values defined only inside the runs: the lines
@@ -326,9 +336,17 @@ void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
   }
 #endif
   (void)state;
-  WithPortableGains(ics, scale_factor, [&](const float *gain) {
-    DequantiseWithGains(q, gain, spectrum, kFrameLines);
-  });
+  // Window by window: the windows of a group share their line gains.
+  float band[kBandGains];
+  portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
+                            band);
+  float gain[kFrameLines + kPortableGainOverrun];
+  portable::ForEachWindowWithGains(
+      ics, scale_factor, band, gain,
+      [](float *at, int32_t count, float g) { FillGains(at, count, g); },
+      [&](int32_t first, int32_t count, const float *g) {
+        DequantiseWithGains(q + first, g, spectrum + first, count);
+      });
 }
 
 void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
