@@ -24,8 +24,8 @@ constexpr int32_t kFrameLines = 1024;
 constexpr int32_t kGainOffset = 100;
 constexpr int32_t kTableMagnitudes = 128;
 constexpr double kFourThirds = 1.3333333333333333;
-constexpr int32_t kBandGains =
-    128;  // num_windows * num_swb in a layout that fits
+// Bands of a frame, num_windows * num_swb, in a layout that fits.
+constexpr int32_t kBandGains = 128;
 
 // 2^((sf - 100) / 4); a scale factor of 0 silences its band.
 float band_gain(int32_t scale_factor) {
@@ -140,8 +140,8 @@ inline void ZeroLines(float *out, int32_t count) {
 
 // Lines first .. end-1 from q with their gains, eight at a time; eight
 // silent lines (most of a spectrum, many even in coded sections) are
-// stored as +0.0 at once, and the rare eight lines with a magnitude of
-// 128 or more are redone by DequantiseRun.
+// stored as +0.0 at once, and the rare lines with a magnitude of 128 or
+// more are redone one by one by DequantiseRun.
 inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
                             int32_t first, int32_t end, const SmallPowers &p) {
   int32_t i = first;
