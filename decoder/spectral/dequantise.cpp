@@ -218,9 +218,16 @@ void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
   visit(gain, TableRows());
 }
 
-// Window by window: the windows of a group share their line gains.
+// A long window in one pass; short windows window by window, those of a
+// group sharing their line gains.
 void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
                         const int32_t *q, float *spectrum) {
+  if (ics->num_windows == 1) {
+    WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
+      DequantiseLines(q, gain, spectrum, 0, kFrameLines, p);
+    });
+    return;
+  }
   alignas(32) float band[kBandGains];
   BandGains(scale_factor, ics->num_windows * ics->num_swb[0], band);
   alignas(32) float gain[kFrameLines + kGainOverrun];
