@@ -24,6 +24,8 @@ constexpr int32_t kFrameLines = 1024;
 constexpr int32_t kGainOffset = 100;
 constexpr int32_t kTableMagnitudes = 128;
 constexpr double kFourThirds = 1.3333333333333333;
+// Bands of a frame, num_windows * num_swb, in a layout that fits.
+constexpr int32_t kBandGains = 128;
 
 // 2^((sf - 100) / 4); a scale factor of 0 silences its band.
 float band_gain(int32_t scale_factor) {
@@ -65,28 +67,47 @@ inline __m256 powers_below_32(__m256i magnitude, const SmallPowers &p) {
                           _mm256_blendv_ps(r2, r3, bit3), bit4);
 }
 
-// Eight lines: sign(q) |q|^(4/3) gain.  The powers come from the rows in
-// registers when all magnitudes are below 16 (nearly every eight lines that
-// are not silent) or 32, else from a gather at min(|q|, 127).
-// Returns the magnitudes, for the check against the table's end.
-inline __m256i dequantise_lanes(__m256i x, float *out, __m256 gain,
-                                const SmallPowers &p) {
+inline __m256 signed_product(__m256i x, __m256 power, __m256 gain) {
+  const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
+  return _mm256_mul_ps(_mm256_or_ps(power, _mm256_castsi256_ps(sign)), gain);
+}
+
+// Eight lines to out: sign(q) |q|^(4/3) gain.  The powers come from the
+// rows in registers when all magnitudes are below 16 (nearly every eight
+// lines that are not silent) or 32, else from a gather at min(|q|, 127).
+// Returns a bit for each line with a magnitude of 128 or more, which must
+// be redone.
+inline uint32_t dequantise_lanes(__m256i x, float *out, __m256 gain,
+                                 const SmallPowers &p) {
   const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN stays 2^31
-  __m256 v;
   if (__builtin_expect(_mm256_testz_si256(magnitude, _mm256_set1_epi32(~15)),
                        1)) {
-    v = powers_below_16(magnitude, p);
-  } else if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31))) {
-    v = powers_below_32(magnitude, p);
-  } else {
-    const __m256i index =
-        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
-    v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+    _mm256_storeu_ps(out,
+                     signed_product(x, powers_below_16(magnitude, p), gain));
+    return 0;
   }
-  const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
-  v = _mm256_mul_ps(_mm256_or_ps(v, _mm256_castsi256_ps(sign)), gain);
-  _mm256_storeu_ps(out, v);
-  return magnitude;
+  if (_mm256_testz_si256(magnitude, _mm256_set1_epi32(~31))) {
+    _mm256_storeu_ps(out,
+                     signed_product(x, powers_below_32(magnitude, p), gain));
+    return 0;
+  }
+  const __m256i index =
+      _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+  const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+  _mm256_storeu_ps(out, signed_product(x, v, gain));
+  const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
+  return ~static_cast<uint32_t>(
+             _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
+         0xFFu;
+}
+
+// The lines of eight whose bits are set, one by one.
+inline void RedoLines(const int32_t *q, const float *gain, float *out,
+                      uint32_t lines) {
+  for (; lines != 0; lines &= lines - 1) {
+    const int32_t k = __builtin_ctz(lines);
+    DequantiseRun(q + k, out + k, 1, gain[k]);
+  }
 }
 
 inline __m256i load_lines(const int32_t *q) {
@@ -119,11 +140,10 @@ inline void ZeroLines(float *out, int32_t count) {
 
 // Lines first .. end-1 from q with their gains, eight at a time; eight
 // silent lines (most of a spectrum, many even in coded sections) are
-// stored as +0.0 at once, and the rare eight lines with a magnitude of
-// 128 or more are redone by DequantiseRun.
+// stored as +0.0 at once, and the rare lines with a magnitude of 128 or
+// more are redone one by one by DequantiseRun.
 inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
                             int32_t first, int32_t end, const SmallPowers &p) {
-  const __m256i beyond_table = _mm256_set1_epi32(~(kTableMagnitudes - 1));
   int32_t i = first;
   for (; i + 8 <= end; i += 8) {
     const __m256i x = load_lines(q + i);
@@ -131,38 +151,93 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
       _mm256_storeu_ps(out + i, _mm256_setzero_ps());
       continue;
     }
-    const __m256i magnitude =
+    const uint32_t redo =
         dequantise_lanes(x, out + i, _mm256_loadu_ps(gain + i), p);
-    if (__builtin_expect(!_mm256_testz_si256(magnitude, beyond_table), 0)) {
-      for (int32_t k = i; k < i + 8; ++k) {
-        DequantiseRun(q + k, out + k, 1, gain[k]);
-      }
-    }
+    if (__builtin_expect(redo != 0, 0))
+      RedoLines(q + i, gain + i, out + i, redo);
+  }
+  if (i + 4 <= end) {
+    // Four lines (the standard's bands are multiples of four lines wide,
+    // so most runs end so), in the low half of eight.
+    const __m256i x = _mm256_zextsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+    alignas(32) float four[8];
+    const uint32_t redo = dequantise_lanes(
+        x, four, _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)), p);
+    _mm_storeu_ps(out + i, _mm_load_ps(four));
+    if (__builtin_expect(redo != 0, 0))
+      RedoLines(q + i, gain + i, out + i, redo);
+    i += 4;
   }
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+}
+
+// The gains of the count bands, eight at a time from the table of quarter
+// powers where all eight are in it, each +0.0 for a scale factor of 0.
+void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
+  constexpr int32_t kTableEnd = 2 * kAacdQuarterPowerRange;
+  int32_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    const __m256i sf = _mm256_cvtepi16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(scale_factor + j)));
+    // 2^((sf - 100) / 4) is entry sf - 100 + kAacdQuarterPowerRange
+    const __m256i index = _mm256_add_epi32(
+        sf, _mm256_set1_epi32(kAacdQuarterPowerRange - kGainOffset));
+    const __m256i in_table = _mm256_cmpeq_epi32(
+        _mm256_min_epu32(index, _mm256_set1_epi32(kTableEnd)), index);
+    if (__builtin_expect(!_mm256_testc_si256(in_table, _mm256_set1_epi32(-1)),
+                         0)) {
+      ScalarBandGains(scale_factor + j, 8, gain + j);
+      continue;
+    }
+    const __m256 powers =
+        _mm256_i32gather_ps(aacd_const_quarter_powers, index, 4);
+    const __m256i silent = _mm256_cmpeq_epi32(sf, _mm256_setzero_si256());
+    _mm256_storeu_ps(gain + j,
+                     _mm256_andnot_ps(_mm256_castsi256_ps(silent), powers));
+  }
+  ScalarBandGains(scale_factor + j, count - j, gain + j);
+}
+
+SmallPowers TableRows() {
+  const float *table = aacd_const_iq_exp_tbl;
+  return {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
+           _mm256_loadu_ps(table + 16), _mm256_loadu_ps(table + 24)}};
 }
 
 // The line gains of the frame and the table rows, then visit(gain, rows).
 template <typename Visit>
 void WithGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                Visit &&visit) {
+  alignas(32) float band[kBandGains];
+  BandGains(scale_factor, ics->num_windows * ics->num_swb[0], band);
   alignas(32) float gain[kFrameLines + kGainOverrun];
-  for_each_scaled_run(ics, scale_factor,
-                      [&](int32_t first, int32_t count, float g) {
-                        FillGain(gain + first, count, g);
-                      });
-  const float *table = aacd_const_iq_exp_tbl;
-  const SmallPowers p = {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
-                          _mm256_loadu_ps(table + 16),
-                          _mm256_loadu_ps(table + 24)}};
-  visit(gain, p);
+  for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
+    FillGain(gain + first, count, g);
+  });
+  visit(gain, TableRows());
 }
 
+// A long window in one pass; short windows window by window, those of a
+// group sharing their line gains.
 void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
                         const int32_t *q, float *spectrum) {
-  WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
-    DequantiseLines(q, gain, spectrum, 0, kFrameLines, p);
-  });
+  if (ics->num_windows == 1) {
+    WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
+      DequantiseLines(q, gain, spectrum, 0, kFrameLines, p);
+    });
+    return;
+  }
+  alignas(32) float band[kBandGains];
+  BandGains(scale_factor, ics->num_windows * ics->num_swb[0], band);
+  alignas(32) float gain[kFrameLines + kGainOverrun];
+  const SmallPowers p = TableRows();
+  ForEachWindowWithGains(
+      ics, scale_factor, band, gain,
+      [](float *at, int32_t count, float g) { FillGain(at, count, g); },
+      [&](int32_t first, int32_t count, const float *g) {
+        DequantiseLines(q + first, g, spectrum + first, 0, count, p);
+      });
 }
 
 // DequantiseSpectrum for values defined only inside the runs: the lines
@@ -189,7 +264,7 @@ AACD_END_X86_V3
 // take a fixed sequence of stores and no loop whose length follows the
 // band layout.  A band's stores may run past its end; the next band, in
 // line order, overwrites them, and the array has that much room at its end.
-constexpr int32_t kPortableGainOverrun = 16;
+constexpr int32_t kPortableGainOverrun = 32;
 
 struct FourGains {
   float g[4];
@@ -210,18 +285,45 @@ void FillGains(float *gain, int32_t count, float g) {
 template <typename Visit>
 void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                        Visit &&visit) {
+  float band[kBandGains];
+  portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
+                            band);
   float gain[kFrameLines + kPortableGainOverrun];
-  portable::for_each_scaled_run(ics, scale_factor,
+  portable::for_each_scaled_run(ics, band,
                                 [&](int32_t first, int32_t count, float g) {
                                   FillGains(gain + first, count, g);
                                 });
   visit(static_cast<const float *>(gain));
 }
 
+// Eight silent lines (most of a spectrum, many even in coded sections) are
+// stored as +0.0 at once, as the table's 0 times a gain would be; the
+// stretches between them are dequantised in one pass each.
+bool Silent(const int32_t *q) {
+  uint32_t any = 0;
+  for (int32_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(q[k]);
+  return any == 0;
+}
+
 void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
                          int32_t count) {
-  portable::DequantiseLines(q, out, count,
-                            [gain](int32_t i) { return gain[i]; });
+  int32_t i = 0;
+  while (i + 8 <= count) {
+    if (Silent(q + i)) {
+      for (int32_t k = 0; k < 8; ++k) out[i + k] = 0.0f;
+      i += 8;
+      continue;
+    }
+    int32_t end = i + 8;
+    while (end + 8 <= count && !Silent(q + end)) end += 8;
+    const float *g = gain + i;
+    portable::DequantiseLines(q + i, out + i, end - i,
+                              [g](int32_t k) { return g[k]; });
+    i = end;
+  }
+  const float *g = gain + i;
+  portable::DequantiseLines(q + i, out + i, count - i,
+                            [g](int32_t k) { return g[k]; });
 }
 
 }  // namespace
@@ -241,9 +343,17 @@ void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
   }
 #endif
   (void)state;
-  WithPortableGains(ics, scale_factor, [&](const float *gain) {
-    DequantiseWithGains(q, gain, spectrum, kFrameLines);
-  });
+  // Window by window: the windows of a group share their line gains.
+  float band[kBandGains];
+  portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
+                            band);
+  float gain[kFrameLines + kPortableGainOverrun];
+  portable::ForEachWindowWithGains(
+      ics, scale_factor, band, gain,
+      [](float *at, int32_t count, float g) { FillGains(at, count, g); },
+      [&](int32_t first, int32_t count, const float *g) {
+        DequantiseWithGains(q + first, g, spectrum + first, count);
+      });
 }
 
 void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,

@@ -28,7 +28,6 @@ struct TnsScratch {
   double reflection[kMaxOrder + 1];  // k[1..order]
   double lpc[kMaxOrder + 1];         // a[0..order]
   double step[kMaxOrder + 1];        // next row of the step-up recursion
-  float history[kMaxOrder];          // h[0..order-1], most recent first
 };
 static_assert((AACD_WORK_TNS * sizeof(float)) % alignof(double) == 0,
               "TNS scratch must be aligned for doubles");
@@ -78,15 +77,13 @@ void RunFilter(const aacd_dec_state *state, TnsScratch *scratch, int order,
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) {
     x86_v3::StepUp(scratch->reflection, order, scratch->lpc, scratch->step);
-    x86_v3::AllPole(spectrum, begin, end, downward, scratch->lpc, order,
-                    scratch->history);
+    x86_v3::AllPole(spectrum, begin, end, downward, scratch->lpc, order);
     return;
   }
 #endif
   (void)state;
   portable::StepUp(scratch->reflection, order, scratch->lpc, scratch->step);
-  portable::AllPole(spectrum, begin, end, downward, scratch->lpc, order,
-                    scratch->history);
+  portable::AllPole(spectrum, begin, end, downward, scratch->lpc, order);
 }
 
 // First spectral line of band `band` (the standard's swb_offset[band]).

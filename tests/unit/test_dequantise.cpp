@@ -8,6 +8,7 @@
 // large magnitudes in every position of the vector lanes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +112,19 @@ TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
     std::vector<int16_t> sf(128);
     for (int16_t &v : sf) v = static_cast<int16_t>(scale(random));
     sf[0] = 0;
+    if (kind == Values::kMixed) {
+      // The windows of a group with the same scale factors, as the scale
+      // factor reader writes them (the other kinds keep them apart).
+      const int32_t bands = ics.num_swb[0];
+      int32_t w = 0;
+      for (int32_t g = 0; g < ics.num_window_groups; ++g) {
+        const int32_t first = w;
+        for (++w; w < first + ics.window_group_length[g]; ++w) {
+          std::copy(sf.begin() + first * bands,
+                    sf.begin() + (first + 1) * bands, sf.begin() + w * bands);
+        }
+      }
+    }
     const std::vector<float> expected = Reference(ics, q, sf);
     for (uint32_t path : paths) {
       state->config.cpu_path = path;
