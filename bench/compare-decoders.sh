@@ -122,5 +122,5 @@ for name in long_stereo_44100 long_mono_44100; do
   done
 done
 echo
-echo "Targets: aacdec/wall <= 0.5 against ffmpeg and <= 0.25 against faad;" \
+echo "Targets: aacdec/wall <= 0.25 against ffmpeg and <= 0.12 against faad;" \
   "aacdec peak <= 4096 KB."
