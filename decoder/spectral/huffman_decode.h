@@ -396,6 +396,42 @@ AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
   return read_escape_word(c, 4 + ones);
 }
 
+// The escape sequence of a prefix longer than kShortEscapeOnes ones (no
+// valid stream has one), off the hot loop.
+__attribute__((noinline)) inline int32_t read_long_escape(aacd_bit_cursor *c) {
+  return read_escape(c);
+}
+
+// The escape sequence for the runs of lines: the prefix counted from the
+// 64-bit window (clz of the inverted bits), and a short sequence taken in
+// one step: the word of 4 + ones bits follows the ones and their ending
+// zero, so setting that zero to one gives 2^N + word as the window's top
+// N + 1 bits after the ones.  Same bits and value as read_escape.
+AACD_INLINE int32_t read_run_escape(aacd_bit_cursor *c) {
+  constexpr int32_t longest = 2 * kShortEscapeOnes + 5;
+  if (c->bits < longest) aacd_cursor_refill(c);
+  const uint64_t window = c->window;
+  const int32_t lead = __builtin_clzll(~window | 1u);
+  if (__builtin_expect(lead > kShortEscapeOnes, 0)) {
+    aacd_bit_cursor spilled = *c;
+    const int32_t value = read_long_escape(&spilled);
+    *c = spilled;
+    return value;
+  }
+  const int32_t n = 4 + lead;
+  const uint64_t marked = (window << lead) | (uint64_t{1} << 63);
+  aacd_cursor_consume(c, 2 * lead + 5);
+  return static_cast<int32_t>(marked >> (63 - n));
+}
+
+// Element v of a codebook 11 tuple, +-16 standing for an escape, with its
+// escape sequence read.
+AACD_INLINE int32_t escaped_element(aacd_bit_cursor *c, int32_t v) {
+  if (v != 16 && v != -16) return v;
+  const int32_t e = read_run_escape(c);
+  return v < 0 ? -e : e;
+}
+
 // Negates x when sign is 1.
 AACD_INLINE int32_t apply_sign(int32_t x, uint32_t sign) {
   const int32_t s = static_cast<int32_t>(sign & 1u);
@@ -478,18 +514,6 @@ AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
   constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
   const uint32_t field_top = word << (16 - width * (j + 1));
   return static_cast<int32_t>(field_top) >> (32 - width);
-}
-
-// The escape sequences of a codebook 11 tuple whose codeword and sign bits
-// have been consumed, in element order.
-AACD_INLINE void read_escapes(aacd_bit_cursor *c, int32_t *q) {
-  for (int32_t j = 0; j < 2; ++j) {
-    if (q[j] == 16) {
-      q[j] = read_escape(c);
-    } else if (q[j] == -16) {
-      q[j] = -read_escape(c);
-    }
-  }
 }
 
 // A tuple whose codeword and sign bits do not end within the tuple lookup:
@@ -646,7 +670,12 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
       }
       if constexpr (Book == AACD_ESC_HCB) {
         if (word & kTupleEscape) {
-          read_escapes(&local, q + p);
+          const int32_t v0 =
+              escaped_element(&local, tuple_element<Book>(word, 0));
+          const int32_t v1 =
+              escaped_element(&local, tuple_element<Book>(word, 1));
+          q[p] = v0;
+          q[p + 1] = v1;
           p += dim;
           break;
         }
