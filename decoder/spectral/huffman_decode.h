@@ -503,6 +503,7 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
 // The fields of a tuple lookup word.
 constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
 constexpr uint32_t kTupleEscape = 1u << 8;
+constexpr uint32_t kTupleSecondLookup = 1u << 7;  // continues in the second
 
 // Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
 // from bit 16 on, or the row of the value table there).
@@ -625,23 +626,71 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   for (; p < count; ++p) q[p] = 0;
 }
 
+// Codebooks whose tuples ending beyond the tuple lookup are resolved by a
+// second lookup over the bits after its index (codebooks 4 and 11); for the
+// others the walk of the length classes does.
+template <int32_t Book>
+struct SecondLookup {
+  static constexpr int32_t bits = 0;
+  static constexpr const uint32_t *tuples = nullptr;
+};
+template <>
+struct SecondLookup<4> {
+  static constexpr int32_t bits = aacd_tables::kBook4SecondBits;
+  static constexpr const uint32_t *tuples = aacd_tables::kBook4SecondTuples;
+};
+template <>
+struct SecondLookup<11> {
+  static constexpr int32_t bits = aacd_tables::kBook11SecondBits;
+  static constexpr const uint32_t *tuples = aacd_tables::kBook11SecondTuples;
+};
+
+// The tuple of a single-tuple lookup word whose bits have been consumed,
+// into q (codebook 11: with its escape sequences read); true when the run
+// of tuples must end after it (escapes took bits of its refill).
+template <int32_t Book>
+AACD_INLINE bool put_single_tuple(aacd_bit_cursor *c, int32_t *q,
+                                  uint32_t word) {
+  using Data = BookData<Book>;
+  constexpr int32_t dim = book_dim(Book);
+  if constexpr (Data::rows) {
+    __builtin_memcpy(q, Data::values[word >> 16], sizeof(int32_t) * dim);
+  } else {
+    for (int32_t j = 0; j < dim; ++j) q[j] = tuple_element<Book>(word, j);
+  }
+  if constexpr (Book == AACD_ESC_HCB) {
+    if (word & kTupleEscape) {
+      const int32_t v0 = escaped_element(c, tuple_element<Book>(word, 0));
+      const int32_t v1 = escaped_element(c, tuple_element<Book>(word, 1));
+      q[0] = v0;
+      q[1] = v1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Decodes count values of a codebook of one tuple per lookup word into q
 // (whole tuples; the values of a partial tuple at the end, which no layout
 // of the standard has, are set to 0 rather than decoded past the end).  Per
-// tuple: one load of the tuple lookup and one shift of the window; escapes and
-// the rare long tuples leave the loop.  A refill leaves at least 56 bits and a
-// tuple of the lookup takes at most tuple_bits of them, so a run of 56 /
-// tuple_bits tuples needs one refill at its start only, and each next index
-// comes straight from the shifted window: the refill stays off the chain from
-// one tuple to the next.  The loop works on a copy of the cursor that the
-// compiler can keep in registers; the call for long tuples works on a spilled
-// copy.
+// tuple: one load of the tuple lookup and one shift of the window; escapes,
+// the tuples of the second lookup and the rare long tuples end the run.  A
+// refill leaves at least 56 bits and a tuple of the lookup takes at most
+// tuple_bits of them, so a run of 56 / tuple_bits tuples needs one refill
+// at its start only, and each next index comes straight from the shifted
+// window: the refill stays off the chain from one tuple to the next.  A
+// tuple of the second lookup takes more, so it ends its run.  The loop works on
+// a copy of the cursor that the compiler can keep in registers; the call for
+// long tuples works on a spilled copy.
 template <int32_t Book>
 void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
+  using Second = SecondLookup<Book>;
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
   constexpr int32_t tuples_per_refill = 56 / Data::tuple_bits;
+  static_assert(Data::tuple_bits + Second::bits <= 56,
+                "a tuple of the second lookup must fit a refill");
   const int32_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
   int32_t p = 0;
@@ -652,6 +701,23 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
       const uint32_t word = Data::tuples[index];
       const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
       if (__builtin_expect(length == 0, 0)) {
+        if constexpr (Second::bits > 0) {
+          if (word & kTupleSecondLookup) {
+            // The run may have left fewer bits than the tuple takes; a
+            // refill adds bits below them and changes none of them.
+            if (local.bits < Data::tuple_bits + Second::bits) {
+              aacd_cursor_refill(&local);
+            }
+            const uint64_t extra =
+                (local.window << Data::tuple_bits) >> (64 - Second::bits);
+            const uint32_t longer = Second::tuples[(word >> 16) + extra];
+            aacd_cursor_consume(&local,
+                                static_cast<int32_t>(longer & kTupleBitsMask));
+            put_single_tuple<Book>(&local, q + p, longer);
+            p += dim;
+            break;
+          }
+        }
         aacd_bit_cursor spilled = local;
         decode_tuple_long_way<Book>(&spilled, q + p);
         local = spilled;
@@ -660,25 +726,9 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
       }
       aacd_cursor_consume(&local, length);
       index = local.window >> index_shift;
-      if constexpr (Data::rows) {
-        __builtin_memcpy(q + p, Data::values[word >> 16],
-                         sizeof(int32_t) * dim);
-      } else {
-        for (int32_t j = 0; j < dim; ++j) {
-          q[p + j] = tuple_element<Book>(word, j);
-        }
-      }
-      if constexpr (Book == AACD_ESC_HCB) {
-        if (word & kTupleEscape) {
-          const int32_t v0 =
-              escaped_element(&local, tuple_element<Book>(word, 0));
-          const int32_t v1 =
-              escaped_element(&local, tuple_element<Book>(word, 1));
-          q[p] = v0;
-          q[p + 1] = v1;
-          p += dim;
-          break;
-        }
+      if (put_single_tuple<Book>(&local, q + p, word)) {
+        p += dim;
+        break;
       }
     }
   }
