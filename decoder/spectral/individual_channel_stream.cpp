@@ -37,6 +37,8 @@ constexpr int32_t kMaxFlatBands = 120;
 static_assert((AACD_WORK_QUANT - AACD_WORK_SECTIONS) * 4 >=
                   2 * (kMaxFlatBands + 1),
               "section list must fit its work memory area");
+static_assert(kMaxFlatBands + 8 <= kBandSlots,
+              "sfb_cb is written eight bands at a time");
 
 // ------------------------------------------------------------------------
 // Section data
@@ -112,12 +114,22 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     return true;
   }
   list->count = n;
+  // Eight bands per store: a section's last store may run up to seven
+  // bands past its end, into the next section (which writes them again) or
+  // past the last band, whose eight entries are kept aside and put back
+  // (e <= 120, so they are within sfb_cb).
+  uint64_t beyond;
+  __builtin_memcpy(&beyond, sfb_cb + e, sizeof(beyond));
   int32_t band = 0;
   for (int32_t s = 0; s < n; ++s) {
-    const uint8_t codebook = list->pairs[2 * s];
+    const uint64_t codebooks = list->pairs[2 * s] * 0x0101010101010101u;
     const int32_t end = list->pairs[2 * s + 1];
-    for (; band < end; ++band) sfb_cb[band] = codebook;
+    for (; band < end; band += 8) {
+      __builtin_memcpy(sfb_cb + band, &codebooks, sizeof(codebooks));
+    }
+    band = end;
   }
+  __builtin_memcpy(sfb_cb + e, &beyond, sizeof(beyond));
   return true;
 }
 
