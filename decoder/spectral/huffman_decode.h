@@ -694,41 +694,50 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   const int32_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
   int32_t p = 0;
+  uint64_t index = 0;
+  // One tuple at q + p; false when the run ends after it.
+  const auto step = [&]() __attribute__((always_inline)) {
+    const uint32_t word = Data::tuples[index];
+    const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
+    if (__builtin_expect(length == 0, 0)) {
+      if constexpr (Second::bits > 0) {
+        if (word & kTupleSecondLookup) {
+          // The run may have left fewer bits than the tuple takes; a
+          // refill adds bits below them and changes none of them.
+          if (local.bits < Data::tuple_bits + Second::bits) {
+            aacd_cursor_refill(&local);
+          }
+          const uint64_t extra =
+              (local.window << Data::tuple_bits) >> (64 - Second::bits);
+          const uint32_t longer = Second::tuples[(word >> 16) + extra];
+          aacd_cursor_consume(&local,
+                              static_cast<int32_t>(longer & kTupleBitsMask));
+          put_single_tuple<Book>(&local, q + p, longer);
+          p += dim;
+          return false;
+        }
+      }
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+      return false;
+    }
+    aacd_cursor_consume(&local, length);
+    index = local.window >> index_shift;
+    const bool ends = put_single_tuple<Book>(&local, q + p, word);
+    p += dim;
+    return !ends;
+  };
   while (p < whole) {
     aacd_cursor_refill(&local);
-    uint64_t index = local.window >> index_shift;
-    for (int32_t t = 0; t < tuples_per_refill && p < whole; ++t, p += dim) {
-      const uint32_t word = Data::tuples[index];
-      const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
-      if (__builtin_expect(length == 0, 0)) {
-        if constexpr (Second::bits > 0) {
-          if (word & kTupleSecondLookup) {
-            // The run may have left fewer bits than the tuple takes; a
-            // refill adds bits below them and changes none of them.
-            if (local.bits < Data::tuple_bits + Second::bits) {
-              aacd_cursor_refill(&local);
-            }
-            const uint64_t extra =
-                (local.window << Data::tuple_bits) >> (64 - Second::bits);
-            const uint32_t longer = Second::tuples[(word >> 16) + extra];
-            aacd_cursor_consume(&local,
-                                static_cast<int32_t>(longer & kTupleBitsMask));
-            put_single_tuple<Book>(&local, q + p, longer);
-            p += dim;
-            break;
-          }
-        }
-        aacd_bit_cursor spilled = local;
-        decode_tuple_long_way<Book>(&spilled, q + p);
-        local = spilled;
-        p += dim;
-        break;
+    index = local.window >> index_shift;
+    if (p + tuples_per_refill * dim <= whole) {
+      // a whole run: no test of the count per tuple
+      for (int32_t t = 0; t < tuples_per_refill && step(); ++t) {
       }
-      aacd_cursor_consume(&local, length);
-      index = local.window >> index_shift;
-      if (put_single_tuple<Book>(&local, q + p, word)) {
-        p += dim;
-        break;
+    } else {
+      for (int32_t t = 0; t < tuples_per_refill && p < whole && step(); ++t) {
       }
     }
   }
