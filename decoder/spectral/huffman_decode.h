@@ -581,25 +581,37 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   const int32_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
   int32_t p = 0;
+  uint64_t index = 0;
+  // One word at q + p; false when the run ends after it.
+  const auto step = [&]() __attribute__((always_inline)) {
+    const auto word = Data::tuples[index];
+    const int32_t taken = multi_taken(word);
+    if (__builtin_expect(taken == 0, 0)) {
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+      return false;
+    }
+    aacd_cursor_consume(&local, taken);
+    index = local.window >> index_shift;
+    for (int32_t k = 0; k < most; ++k) {
+      put_multi_row<Book>(q + p + k * dim, word, k);
+    }
+    p += multi_lines(word);
+    return true;
+  };
   while (p + most * dim <= whole) {
     aacd_cursor_refill(&local);
-    uint64_t index = local.window >> index_shift;
-    for (int32_t t = 0; t < words_per_refill && p + most * dim <= whole; ++t) {
-      const auto word = Data::tuples[index];
-      const int32_t taken = multi_taken(word);
-      if (__builtin_expect(taken == 0, 0)) {
-        aacd_bit_cursor spilled = local;
-        decode_tuple_long_way<Book>(&spilled, q + p);
-        local = spilled;
-        p += dim;
-        break;
+    index = local.window >> index_shift;
+    if (p + words_per_refill * most * dim <= whole) {
+      // a whole run: no test of the count per word
+      for (int32_t t = 0; t < words_per_refill && step(); ++t) {
       }
-      aacd_cursor_consume(&local, taken);
-      index = local.window >> index_shift;
-      for (int32_t k = 0; k < most; ++k) {
-        put_multi_row<Book>(q + p + k * dim, word, k);
+    } else {
+      for (int32_t t = 0;
+           t < words_per_refill && p + most * dim <= whole && step(); ++t) {
       }
-      p += multi_lines(word);
     }
   }
   while (p < whole) {
