@@ -578,9 +578,9 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   constexpr int32_t most = most_tuples<Book>();
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
   constexpr int32_t words_per_refill = 56 / Data::tuple_bits;
-  const int32_t whole = count - count % dim;
+  const ptrdiff_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
-  int32_t p = 0;
+  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
   uint64_t index = 0;
   // One word at q + p; false when the run ends after it.
   const auto step = [&]() __attribute__((always_inline)) {
@@ -703,9 +703,9 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   constexpr int32_t tuples_per_refill = 56 / Data::tuple_bits;
   static_assert(Data::tuple_bits + Second::bits <= 56,
                 "a tuple of the second lookup must fit a refill");
-  const int32_t whole = count - count % dim;
+  const ptrdiff_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
-  int32_t p = 0;
+  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
   uint64_t index = 0;
   // One tuple at q + p; false when the run ends after it.
   const auto step = [&]() __attribute__((always_inline)) {
