@@ -173,7 +173,7 @@ AACD_INLINE uint64_t aacd_cursor_load(const aacd_bit_cursor *c, uint64_t byte) {
 /* Tops the window up to 56..63 valid bits with whole bytes. */
 AACD_INLINE void aacd_cursor_refill(aacd_bit_cursor *c) {
   c->window |= aacd_cursor_load(c, c->next) >> c->bits;
-  c->next += static_cast<uint64_t>((63 - c->bits) >> 3);
+  c->next += static_cast<uint32_t>(63 - c->bits) >> 3;  // no sign extension
   c->bits |= 56;
 }
 

@@ -396,6 +396,42 @@ AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
   return read_escape_word(c, 4 + ones);
 }
 
+// The escape sequence of a prefix longer than kShortEscapeOnes ones (no
+// valid stream has one), off the hot loop.
+__attribute__((noinline)) inline int32_t read_long_escape(aacd_bit_cursor *c) {
+  return read_escape(c);
+}
+
+// The escape sequence for the runs of lines: the prefix counted from the
+// 64-bit window (clz of the inverted bits), and a short sequence taken in
+// one step: the word of 4 + ones bits follows the ones and their ending
+// zero, so setting that zero to one gives 2^N + word as the window's top
+// N + 1 bits after the ones.  Same bits and value as read_escape.
+AACD_INLINE int32_t read_run_escape(aacd_bit_cursor *c) {
+  constexpr int32_t longest = 2 * kShortEscapeOnes + 5;
+  if (c->bits < longest) aacd_cursor_refill(c);
+  const uint64_t window = c->window;
+  const int32_t lead = __builtin_clzll(~window | 1u);
+  if (__builtin_expect(lead > kShortEscapeOnes, 0)) {
+    aacd_bit_cursor spilled = *c;
+    const int32_t value = read_long_escape(&spilled);
+    *c = spilled;
+    return value;
+  }
+  const int32_t n = 4 + lead;
+  const uint64_t marked = (window << lead) | (uint64_t{1} << 63);
+  aacd_cursor_consume(c, 2 * lead + 5);
+  return static_cast<int32_t>(marked >> (63 - n));
+}
+
+// Element v of a codebook 11 tuple, +-16 standing for an escape, with its
+// escape sequence read.
+AACD_INLINE int32_t escaped_element(aacd_bit_cursor *c, int32_t v) {
+  if (v != 16 && v != -16) return v;
+  const int32_t e = read_run_escape(c);
+  return v < 0 ? -e : e;
+}
+
 // Negates x when sign is 1.
 AACD_INLINE int32_t apply_sign(int32_t x, uint32_t sign) {
   const int32_t s = static_cast<int32_t>(sign & 1u);
@@ -467,6 +503,7 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
 // The fields of a tuple lookup word.
 constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
 constexpr uint32_t kTupleEscape = 1u << 8;
+constexpr uint32_t kTupleSecondLookup = 1u << 7;  // continues in the second
 
 // Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
 // from bit 16 on, or the row of the value table there).
@@ -478,18 +515,6 @@ AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
   constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
   const uint32_t field_top = word << (16 - width * (j + 1));
   return static_cast<int32_t>(field_top) >> (32 - width);
-}
-
-// The escape sequences of a codebook 11 tuple whose codeword and sign bits
-// have been consumed, in element order.
-AACD_INLINE void read_escapes(aacd_bit_cursor *c, int32_t *q) {
-  for (int32_t j = 0; j < 2; ++j) {
-    if (q[j] == 16) {
-      q[j] = read_escape(c);
-    } else if (q[j] == -16) {
-      q[j] = -read_escape(c);
-    }
-  }
 }
 
 // A tuple whose codeword and sign bits do not end within the tuple lookup:
@@ -553,28 +578,40 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   constexpr int32_t most = most_tuples<Book>();
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
   constexpr int32_t words_per_refill = 56 / Data::tuple_bits;
-  const int32_t whole = count - count % dim;
+  const ptrdiff_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
-  int32_t p = 0;
+  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
+  uint64_t index = 0;
+  // One word at q + p; false when the run ends after it.
+  const auto step = [&]() __attribute__((always_inline)) {
+    const auto word = Data::tuples[index];
+    const int32_t taken = multi_taken(word);
+    if (__builtin_expect(taken == 0, 0)) {
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+      return false;
+    }
+    aacd_cursor_consume(&local, taken);
+    index = local.window >> index_shift;
+    for (int32_t k = 0; k < most; ++k) {
+      put_multi_row<Book>(q + p + k * dim, word, k);
+    }
+    p += multi_lines(word);
+    return true;
+  };
   while (p + most * dim <= whole) {
     aacd_cursor_refill(&local);
-    uint64_t index = local.window >> index_shift;
-    for (int32_t t = 0; t < words_per_refill && p + most * dim <= whole; ++t) {
-      const auto word = Data::tuples[index];
-      const int32_t taken = multi_taken(word);
-      if (__builtin_expect(taken == 0, 0)) {
-        aacd_bit_cursor spilled = local;
-        decode_tuple_long_way<Book>(&spilled, q + p);
-        local = spilled;
-        p += dim;
-        break;
+    index = local.window >> index_shift;
+    if (p + words_per_refill * most * dim <= whole) {
+      // a whole run: no test of the count per word
+      for (int32_t t = 0; t < words_per_refill && step(); ++t) {
       }
-      aacd_cursor_consume(&local, taken);
-      index = local.window >> index_shift;
-      for (int32_t k = 0; k < most; ++k) {
-        put_multi_row<Book>(q + p + k * dim, word, k);
+    } else {
+      for (int32_t t = 0;
+           t < words_per_refill && p + most * dim <= whole && step(); ++t) {
       }
-      p += multi_lines(word);
     }
   }
   while (p < whole) {
@@ -601,55 +638,118 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   for (; p < count; ++p) q[p] = 0;
 }
 
+// Codebooks whose tuples ending beyond the tuple lookup are resolved by a
+// second lookup over the bits after its index (codebooks 4 and 11); for the
+// others the walk of the length classes does.
+template <int32_t Book>
+struct SecondLookup {
+  static constexpr int32_t bits = 0;
+  static constexpr const uint32_t *tuples = nullptr;
+};
+template <>
+struct SecondLookup<4> {
+  static constexpr int32_t bits = aacd_tables::kBook4SecondBits;
+  static constexpr const uint32_t *tuples = aacd_tables::kBook4SecondTuples;
+};
+template <>
+struct SecondLookup<11> {
+  static constexpr int32_t bits = aacd_tables::kBook11SecondBits;
+  static constexpr const uint32_t *tuples = aacd_tables::kBook11SecondTuples;
+};
+
+// The tuple of a single-tuple lookup word whose bits have been consumed,
+// into q (codebook 11: with its escape sequences read); true when the run
+// of tuples must end after it (escapes took bits of its refill).
+template <int32_t Book>
+AACD_INLINE bool put_single_tuple(aacd_bit_cursor *c, int32_t *q,
+                                  uint32_t word) {
+  using Data = BookData<Book>;
+  constexpr int32_t dim = book_dim(Book);
+  if constexpr (Data::rows) {
+    __builtin_memcpy(q, Data::values[word >> 16], sizeof(int32_t) * dim);
+  } else {
+    for (int32_t j = 0; j < dim; ++j) q[j] = tuple_element<Book>(word, j);
+  }
+  if constexpr (Book == AACD_ESC_HCB) {
+    if (word & kTupleEscape) {
+      const int32_t v0 = escaped_element(c, tuple_element<Book>(word, 0));
+      const int32_t v1 = escaped_element(c, tuple_element<Book>(word, 1));
+      q[0] = v0;
+      q[1] = v1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Decodes count values of a codebook of one tuple per lookup word into q
 // (whole tuples; the values of a partial tuple at the end, which no layout
 // of the standard has, are set to 0 rather than decoded past the end).  Per
-// tuple: one load of the tuple lookup and one shift of the window; escapes and
-// the rare long tuples leave the loop.  A refill leaves at least 56 bits and a
-// tuple of the lookup takes at most tuple_bits of them, so a run of 56 /
-// tuple_bits tuples needs one refill at its start only, and each next index
-// comes straight from the shifted window: the refill stays off the chain from
-// one tuple to the next.  The loop works on a copy of the cursor that the
-// compiler can keep in registers; the call for long tuples works on a spilled
-// copy.
+// tuple: one load of the tuple lookup and one shift of the window; escapes,
+// the tuples of the second lookup and the rare long tuples end the run.  A
+// refill leaves at least 56 bits and a tuple of the lookup takes at most
+// tuple_bits of them, so a run of 56 / tuple_bits tuples needs one refill
+// at its start only, and each next index comes straight from the shifted
+// window: the refill stays off the chain from one tuple to the next.  A
+// tuple of the second lookup takes more, so it ends its run.  The loop works on
+// a copy of the cursor that the compiler can keep in registers; the call for
+// long tuples works on a spilled copy.
 template <int32_t Book>
 void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
+  using Second = SecondLookup<Book>;
   constexpr int32_t dim = book_dim(Book);
   constexpr int32_t index_shift = 64 - Data::tuple_bits;
   constexpr int32_t tuples_per_refill = 56 / Data::tuple_bits;
-  const int32_t whole = count - count % dim;
+  static_assert(Data::tuple_bits + Second::bits <= 56,
+                "a tuple of the second lookup must fit a refill");
+  const ptrdiff_t whole = count - count % dim;
   aacd_bit_cursor local = *c;
-  int32_t p = 0;
+  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
+  uint64_t index = 0;
+  // One tuple at q + p; false when the run ends after it.
+  const auto step = [&]() __attribute__((always_inline)) {
+    const uint32_t word = Data::tuples[index];
+    const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
+    if (__builtin_expect(length == 0, 0)) {
+      if constexpr (Second::bits > 0) {
+        if (word & kTupleSecondLookup) {
+          // The run may have left fewer bits than the tuple takes; a
+          // refill adds bits below them and changes none of them.
+          if (local.bits < Data::tuple_bits + Second::bits) {
+            aacd_cursor_refill(&local);
+          }
+          const uint64_t extra =
+              (local.window << Data::tuple_bits) >> (64 - Second::bits);
+          const uint32_t longer = Second::tuples[(word >> 16) + extra];
+          aacd_cursor_consume(&local,
+                              static_cast<int32_t>(longer & kTupleBitsMask));
+          put_single_tuple<Book>(&local, q + p, longer);
+          p += dim;
+          return false;
+        }
+      }
+      aacd_bit_cursor spilled = local;
+      decode_tuple_long_way<Book>(&spilled, q + p);
+      local = spilled;
+      p += dim;
+      return false;
+    }
+    aacd_cursor_consume(&local, length);
+    index = local.window >> index_shift;
+    const bool ends = put_single_tuple<Book>(&local, q + p, word);
+    p += dim;
+    return !ends;
+  };
   while (p < whole) {
     aacd_cursor_refill(&local);
-    uint64_t index = local.window >> index_shift;
-    for (int32_t t = 0; t < tuples_per_refill && p < whole; ++t, p += dim) {
-      const uint32_t word = Data::tuples[index];
-      const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
-      if (__builtin_expect(length == 0, 0)) {
-        aacd_bit_cursor spilled = local;
-        decode_tuple_long_way<Book>(&spilled, q + p);
-        local = spilled;
-        p += dim;
-        break;
+    index = local.window >> index_shift;
+    if (p + tuples_per_refill * dim <= whole) {
+      // a whole run: no test of the count per tuple
+      for (int32_t t = 0; t < tuples_per_refill && step(); ++t) {
       }
-      aacd_cursor_consume(&local, length);
-      index = local.window >> index_shift;
-      if constexpr (Data::rows) {
-        __builtin_memcpy(q + p, Data::values[word >> 16],
-                         sizeof(int32_t) * dim);
-      } else {
-        for (int32_t j = 0; j < dim; ++j) {
-          q[p + j] = tuple_element<Book>(word, j);
-        }
-      }
-      if constexpr (Book == AACD_ESC_HCB) {
-        if (word & kTupleEscape) {
-          read_escapes(&local, q + p);
-          p += dim;
-          break;
-        }
+    } else {
+      for (int32_t t = 0; t < tuples_per_refill && p < whole && step(); ++t) {
       }
     }
   }

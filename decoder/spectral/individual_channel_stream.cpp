@@ -37,6 +37,8 @@ constexpr int32_t kMaxFlatBands = 120;
 static_assert((AACD_WORK_QUANT - AACD_WORK_SECTIONS) * 4 >=
                   2 * (kMaxFlatBands + 1),
               "section list must fit its work memory area");
+static_assert(kMaxFlatBands + 8 <= kBandSlots,
+              "sfb_cb is written eight bands at a time");
 
 // ------------------------------------------------------------------------
 // Section data
@@ -112,12 +114,22 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     return true;
   }
   list->count = n;
+  // Eight bands per store: a section's last store may run up to seven
+  // bands past its end, into the next section (which writes them again) or
+  // past the last band, whose eight entries are kept aside and put back
+  // (e <= 120, so they are within sfb_cb).
+  uint64_t beyond;
+  __builtin_memcpy(&beyond, sfb_cb + e, sizeof(beyond));
   int32_t band = 0;
   for (int32_t s = 0; s < n; ++s) {
-    const uint8_t codebook = list->pairs[2 * s];
+    const uint64_t codebooks = list->pairs[2 * s] * 0x0101010101010101u;
     const int32_t end = list->pairs[2 * s + 1];
-    for (; band < end; ++band) sfb_cb[band] = codebook;
+    for (; band < end; band += 8) {
+      __builtin_memcpy(sfb_cb + band, &codebooks, sizeof(codebooks));
+    }
+    band = end;
   }
+  __builtin_memcpy(sfb_cb + e, &beyond, sizeof(beyond));
   return true;
 }
 
@@ -337,12 +349,15 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
 }
 
 // Eight short windows: the transmitted order within a group is band by
-// band and within a band window by window, so each band's values are
-// decoded straight to their windows (128 lines each), which also brings
-// the groups into window order.  Silent, noise and intensity bands and the
-// lines above the last band keep the 0 they start with.
+// band and within a band window by window, so the bands a section covers
+// within a group are one run of lines of its codebook: they are decoded
+// with one call into `run` and copied from there to their windows (128
+// lines each), which also brings the groups into window order.  Band
+// widths are multiples of 4, so no tuple spans two bands.  Silent, noise
+// and intensity bands and the lines above the last band keep the 0 they
+// start with.
 void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
-                         const SectionList &list, int32_t *out) {
+                         const SectionList &list, int32_t *out, int32_t *run) {
   aacd_intclr(out, kFrameLines);
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
   const int16_t *tops = ics->swb_top[0];
@@ -355,14 +370,26 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     const int32_t book = list.pairs[2 * s];
     const int32_t end = list.pairs[2 * s + 1];
     const bool coded = aacd_huff::codes_spectral_values(book);
-    for (; band < end && g < ics->num_window_groups; ++band) {
+    while (band < end && g < ics->num_window_groups) {
       const int32_t length = ics->window_group_length[g];
-      const int32_t start = tops[b] - width[b];
-      for (int32_t w = w0; w < w0 + length && coded; ++w) {
-        aacd_huff::decode_spectral_lines(
-            book, c, out + kShortWindowLines * w + start, width[b]);
+      const int32_t first = b;
+      int32_t lines = 0;  // per window
+      for (; band < end && b < num_swb; ++band, ++b) lines += width[b];
+      if (coded) {
+        aacd_huff::decode_spectral_lines(book, c, run, lines * length);
+        const int32_t *from = run;
+        for (int32_t k = first; k < b; ++k) {
+          const int32_t start = tops[k] - width[k];
+          for (int32_t w = w0; w < w0 + length; ++w) {
+            int32_t *to = out + kShortWindowLines * w + start;
+            for (int32_t i = 0; i < width[k]; i += 4) {
+              __builtin_memcpy(to + i, from + i, 4 * sizeof(int32_t));
+            }
+            from += width[k];
+          }
+        }
       }
-      if (++b == num_swb) {
+      if (b == num_swb) {
         b = 0;
         w0 += length;
         ++g;
@@ -386,7 +413,8 @@ const int32_t *read_spectral_data(aacd_dec_state *state,
     read_long_spectrum(&cursor, ics, list, q, runs);
   } else {
     q = aacd_work_deinterleave(state);
-    read_short_spectrum(&cursor, ics, list, q);
+    // the quantised values of long windows are not in use: a run's lines
+    read_short_spectrum(&cursor, ics, list, q, aacd_work_quant(state));
   }
   aacd_cursor_close(r, &cursor);
   return q;

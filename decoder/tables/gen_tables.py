@@ -76,6 +76,15 @@ MULTI_BOOKS = {"1": 6, "2": 2, "5": 2, "6": 2}
 ROW_BOOKS = ("3", "4")
 # The bits a tuple takes must fit the 6 bits of their field.
 MAX_TUPLE_BITS = 63
+# Codebooks whose tuples that end beyond the tuple lookup are resolved by a
+# second lookup over this many more bits (every codeword with its sign
+# bits fits them): their long tuples are frequent enough in real streams
+# (codebook 11's large values, codebook 4's four sign bits) that a second
+# load pays against the walk of the length classes.
+SECOND_LEVEL_BITS = {"4": 4, "11": 3}
+# Marks a tuple lookup word whose tuple continues in the second lookup; its
+# entries there start at bit 16.
+SECOND_LEVEL_FLAG = 1 << 7
 
 
 def read_tsv(name):
@@ -210,13 +219,15 @@ def tuple_word(book, total, values):
     return word
 
 
-def tuple_lookup(book, entries):
+def tuple_lookup(book, entries, bits=None):
     """2^TUPLE_BITS[book] words indexed by the next bits of the stream: for
     a codeword whose sign bits (unsigned codebooks: one per non-zero
     element, the first element's first) end within the index, the signed
     tuple and the number of bits they take; 0 elsewhere.  Escape elements
-    of codebook 11 stand as +-16."""
-    bits = TUPLE_BITS[book]
+    of codebook 11 stand as +-16.  A width other than TUPLE_BITS[book] can
+    be given."""
+    if bits is None:
+        bits = TUPLE_BITS[book]
     assert bits <= MAX_TUPLE_BITS
     signed = BOOKS[book][3]
     table = [0] * (1 << bits)
@@ -238,6 +249,31 @@ def tuple_lookup(book, entries):
                 assert table[i] == 0
                 table[i] = word
     return table
+
+
+def tuple_lookups(book, entries):
+    """The tuple lookup and, for a codebook of SECOND_LEVEL_BITS, the
+    second lookup: where a tuple ends beyond the first, the first's word is
+    SECOND_LEVEL_FLAG | (first entry << 16) of 2^extra entries there, in
+    the first lookup's word format, indexed by the extra bits after the
+    first lookup's."""
+    first = tuple_lookup(book, entries)
+    extra = SECOND_LEVEL_BITS.get(book)
+    if extra is None:
+        return first, None
+    bits = TUPLE_BITS[book]
+    whole = tuple_lookup(book, entries, bits + extra)
+    second = []
+    for index, word in enumerate(first):
+        if word != 0:
+            continue
+        assert len(second) < (1 << 16)
+        first[index] = SECOND_LEVEL_FLAG | len(second) << 16
+        for ext in range(1 << extra):
+            w = whole[index << extra | ext]
+            assert w != 0 and (w & 63) > bits, (book, index, ext)
+            second.append(w)
+    return first, second
 
 
 def signed_tuple_index(book, values):
@@ -373,7 +409,9 @@ CLASSES_COMMENT = """\
 //   escape (codebook 11, as +-16), and the signed tuple from bit 16 on:
 //   element j as two's complement at bit 16 + 8j (2-tuples), or for the
 //   4-tuples of codebooks 3 and 4 its row in kSignedQuadValues2; 0 where
-//   they end further on;
+//   they end further on, or for codebooks 4 and 11 bit 7 set and from bit
+//   16 on the first of the 2^kBookNSecondBits words of kBookNSecondTuples
+//   (same format) indexed by the bits that follow;
 // - codebooks 1 (64-bit words, up to six tuples), 2, 5 and 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
 //   codewords end within the index: the bits they take (bits 0..3), the
@@ -419,8 +457,14 @@ def write_classes(books, classes):
             emit_words(out, hidden_name(b) + "Tuples",
                        multi_lookup(b, books[b]), "uint32_t", 8, 6)
         else:
-            emit_words(out, hidden_name(b) + "Tuples",
-                       tuple_lookup(b, books[b]), "uint32_t", 8, 6)
+            first, second = tuple_lookups(b, books[b])
+            emit_words(out, hidden_name(b) + "Tuples", first, "uint32_t", 8,
+                       6)
+            if second is not None:
+                out.append("\ninline constexpr int32_t %sSecondBits = %d;\n"
+                           % (hidden_name(b), SECOND_LEVEL_BITS[b]))
+                emit_words(out, hidden_name(b) + "SecondTuples", second,
+                           "uint32_t", 8, 6)
     out.append("\n}  // namespace aacd_tables\n\n"
                "#endif  // AACD_TABLES_HUFFMAN_CLASSES_H\n")
     return "".join(out)

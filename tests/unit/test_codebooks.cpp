@@ -257,7 +257,7 @@ TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
 // unsigned codebook) from its index followed by zeros: where the codeword
 // and its sign bits end within the index, the word gives the signed tuple,
 // the bits they take and whether an element is an escape; everywhere else
-// it is 0.
+// it is 0, or for codebooks 4 and 11 it points into their second lookup.
 //
 // The lookups of codebooks 1, 2, 5 and 6 give the tuples read one after
 // the other as long as their codewords end within the index, up to the
@@ -300,33 +300,70 @@ void ExpectMultiTupleLookupAgrees(const BookParams &b) {
   }
 }
 
+// Reads a tuple (codeword, then its sign bits) from the first `bits` bits
+// of `pattern` followed by zeros and checks it against a single-tuple
+// lookup word; false (with a failure) where they differ.  Where the tuple
+// ends beyond `bits`, the word must be 0, or with a second lookup
+// `beyond` tells it may end there.
+template <int32_t Book>
+::testing::AssertionResult SingleWordAgrees(const BookParams &b,
+                                            uint32_t pattern, int bits,
+                                            uint32_t word, bool *beyond) {
+  TestDecoder d;
+  BitWriter w;
+  w.put(pattern, bits);
+  aacd_bitinput_ctx *r = d.feed(w);
+  std::vector<int> values = syntax::unpack(b.book, read_entry(b, r)->value);
+  bool escape = false;
+  for (int &v : values) {
+    if (!b.is_signed && v != 0 && aacd_get_bit(r) != 0) v = -v;
+    escape = escape || (b.book == 11 && (v == 16 || v == -16));
+  }
+  const int64_t taken = d.bits_read();
+  *beyond = taken > bits;
+  if (*beyond) {
+    if (word == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "word for a longer tuple";
+  }
+  if ((word & aacd_huff::kTupleBitsMask) != taken) {
+    return ::testing::AssertionFailure() << "bits taken";
+  }
+  if (((word & aacd_huff::kTupleEscape) != 0) != escape) {
+    return ::testing::AssertionFailure() << "escape";
+  }
+  for (int j = 0; j < b.dim; ++j) {
+    if (aacd_huff::tuple_element<Book>(word, j) != values[j]) {
+      return ::testing::AssertionFailure() << "element " << j;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The second lookup's words agree with the tuple read from the index and
+// the second lookup's bits; every tuple ends within them.
 template <int32_t Book>
 void ExpectSingleTupleLookupAgrees(const BookParams &b) {
   using Data = aacd_huff::BookData<Book>;
+  using Second = aacd_huff::SecondLookup<Book>;
   constexpr int bits = Data::tuple_bits;
-  TestDecoder d;
   for (uint32_t index = 0; index < (1u << bits); ++index) {
-    BitWriter w;
-    w.put(index, bits);
-    aacd_bitinput_ctx *r = d.feed(w);
-    std::vector<int> values = syntax::unpack(b.book, read_entry(b, r)->value);
-    bool escape = false;
-    for (int &v : values) {
-      if (!b.is_signed && v != 0 && aacd_get_bit(r) != 0) v = -v;
-      escape = escape || (b.book == 11 && (v == 16 || v == -16));
-    }
-    const int64_t taken = d.bits_read();
     const uint32_t word = Data::tuples[index];
-    if (taken > bits) {
-      ASSERT_EQ(word, 0u) << "index " << index;
+    bool beyond = false;
+    if (Second::bits > 0 && (word & aacd_huff::kTupleSecondLookup) != 0) {
+      ASSERT_EQ(word & aacd_huff::kTupleBitsMask, 0u) << "index " << index;
+      for (uint32_t extra = 0; extra < (1u << Second::bits); ++extra) {
+        const uint32_t longer = Second::tuples[(word >> 16) + extra];
+        ASSERT_TRUE(SingleWordAgrees<Book>(b, index << Second::bits | extra,
+                                           bits + Second::bits, longer,
+                                           &beyond))
+            << "index " << index << " extra " << extra;
+        ASSERT_FALSE(beyond) << "index " << index << " extra " << extra;
+      }
       continue;
     }
-    ASSERT_EQ(word & aacd_huff::kTupleBitsMask, taken) << "index " << index;
-    ASSERT_EQ((word & aacd_huff::kTupleEscape) != 0, escape) << index;
-    for (int j = 0; j < b.dim; ++j) {
-      ASSERT_EQ(aacd_huff::tuple_element<Book>(word, j), values[j])
-          << "index " << index << " element " << j;
-    }
+    ASSERT_TRUE(SingleWordAgrees<Book>(b, index, bits, word, &beyond))
+        << "index " << index;
+    ASSERT_FALSE(Second::bits > 0 && beyond) << "index " << index;
   }
 }
 
