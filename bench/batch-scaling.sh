@@ -21,28 +21,11 @@
 # larger job counts first.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+name=batch-scaling
 runs=3
-dir=$root/build-bench/bench/long
-aacdec=
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --dir) dir=$2; shift 2 ;;
-    --aacdec) aacdec=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "batch-scaling: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
-if [ -z "$aacdec" ]; then
-  for candidate in "$root/build-bench/tools/aacdec" "$root/build/tools/aacdec"; do
-    if [ -x "$candidate" ]; then aacdec=$candidate; break; fi
-  done
-fi
-if [ -z "$aacdec" ] || [ ! -x "$aacdec" ]; then
-  echo "batch-scaling: no aacdec; build it or give --aacdec PATH" >&2
-  exit 2
-fi
+help_lines=3,21
+# shellcheck source=bench/bench-options.sh
+source "$(dirname "$0")/bench-options.sh"
 
 "$root/bench/make-bench-streams.sh" --long "$dir"
 base=/tmp

@@ -24,28 +24,11 @@
 # The machine should be otherwise idle: other jobs stretch every figure.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+name=compare-decoders
 runs=7
-dir=$root/build-bench/bench/long
-aacdec=
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --dir) dir=$2; shift 2 ;;
-    --aacdec) aacdec=$2; shift 2 ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "compare-decoders: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
-if [ -z "$aacdec" ]; then
-  for candidate in "$root/build-bench/tools/aacdec" "$root/build/tools/aacdec"; do
-    if [ -x "$candidate" ]; then aacdec=$candidate; break; fi
-  done
-fi
-if [ -z "$aacdec" ] || [ ! -x "$aacdec" ]; then
-  echo "compare-decoders: no aacdec; build it or give --aacdec PATH" >&2
-  exit 2
-fi
+help_lines=3,24
+# shellcheck source=bench/bench-options.sh
+source "$(dirname "$0")/bench-options.sh"
 if [ ! -x /usr/bin/time ]; then
   echo "compare-decoders: /usr/bin/time is missing (Debian package time;" \
     "scripts/install-deps installs it)" >&2

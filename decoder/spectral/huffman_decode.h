@@ -130,44 +130,37 @@ struct BookData;
     static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;   \
     static constexpr const aacd_huff_entry *codes = CODES;               \
   }
-#define AACD_SPECTRUM_BOOK_DATA(N, TABLES, CODES)                         \
-  template <>                                                             \
-  struct BookData<N> {                                                    \
-    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
-    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
-    static constexpr const aacd_huff_entry *codes = CODES;                \
-    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
-    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
-    static constexpr bool multi = false;                                  \
-    static constexpr bool rows = false;                                   \
+// The tables every spectrum codebook has, and how its tuple lookup words
+// give their tuples: several per word (multi) and as rows of a value table
+// (rows), or one per word as bit fields.
+#define AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, MULTI, ROWS)           \
+  static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
+  static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
+  static constexpr const aacd_huff_entry *codes = CODES;                \
+  static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
+  static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
+  static constexpr bool multi = MULTI;                                  \
+  static constexpr bool rows = ROWS
+#define AACD_SPECTRUM_BOOK_DATA(N, TABLES, CODES)           \
+  template <>                                               \
+  struct BookData<N> {                                      \
+    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, false, false); \
   }
 // Codebooks whose tuple lookup words give the tuple as a row of a value
 // table.
-#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, VALUES)                      \
-  template <>                                                             \
-  struct BookData<N> {                                                    \
-    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
-    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
-    static constexpr const aacd_huff_entry *codes = CODES;                \
-    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
-    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
-    static constexpr bool multi = false;                                  \
-    static constexpr bool rows = true;                                    \
-    static constexpr const auto &values = aacd_tables::VALUES;            \
+#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, VALUES)           \
+  template <>                                                  \
+  struct BookData<N> {                                         \
+    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, false, true);     \
+    static constexpr const auto &values = aacd_tables::VALUES; \
   }
 // Codebooks whose tuple lookup gives several tuples per word, as rows of a
 // value table.
-#define AACD_MULTI_BOOK_DATA(N, TABLES, CODES, VALUES)                    \
-  template <>                                                             \
-  struct BookData<N> {                                                    \
-    static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
-    static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
-    static constexpr const aacd_huff_entry *codes = CODES;                \
-    static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
-    static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
-    static constexpr bool multi = true;                                   \
-    static constexpr bool rows = false;                                   \
-    static constexpr const auto &values = aacd_tables::VALUES;            \
+#define AACD_MULTI_BOOK_DATA(N, TABLES, CODES, VALUES)         \
+  template <>                                                  \
+  struct BookData<N> {                                         \
+    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, true, false);     \
+    static constexpr const auto &values = aacd_tables::VALUES; \
   }
 AACD_MULTI_BOOK_DATA(1, kBook1, aacd_const_book1, kSignedQuadValues);
 AACD_MULTI_BOOK_DATA(2, kBook2, aacd_const_book2, kSignedQuadValues);
@@ -184,6 +177,7 @@ AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
 #undef AACD_MULTI_BOOK_DATA
 #undef AACD_ROW_BOOK_DATA
 #undef AACD_SPECTRUM_BOOK_DATA
+#undef AACD_SPECTRUM_BOOK_FIELDS
 #undef AACD_BOOK_DATA
 
 template <int32_t Book>
