@@ -361,23 +361,15 @@ AACD_INLINE int32_t read_escape(Bits *r) {
 }
 
 // Prefixes of at most this many ones, whose whole escape sequence (ones,
-// zero, word of 4 + ones bits) fits one 32-bit lookahead: every escape of
-// a valid stream (at most 8 ones).
+// zero, word of 4 + ones bits) fits the window after a refill: every
+// escape of a valid stream (at most 8 ones).
 constexpr int32_t kShortEscapeOnes = 12;
 
-// The escape sequence read through a cursor: the prefix is counted from
-// 32-bit lookaheads (clz of the inverted bits) instead of bit by bit, with
-// the same bits consumed and the same value.  A short sequence is taken
-// from the first lookahead in one step.
-AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
-  const uint32_t first = aacd_cursor_show(c, 32);
-  const int32_t lead = first == 0xFFFFFFFFu ? 32 : __builtin_clz(~first);
-  if (__builtin_expect(lead <= kShortEscapeOnes, 1)) {
-    const int32_t n = 4 + lead;
-    const uint32_t word = (first << (lead + 1)) >> (32 - n);
-    aacd_cursor_consume(c, lead + 1 + n);
-    return static_cast<int32_t>((1u << n) + word);
-  }
+// An escape sequence of a longer prefix (no valid stream has one), through
+// a cursor: the prefix is counted from 32-bit lookaheads (clz of the
+// inverted bits) instead of bit by bit, with the same bits consumed and the
+// same value; off the hot loop.
+__attribute__((noinline)) inline int32_t read_long_escape(aacd_bit_cursor *c) {
   int64_t ones = 0;
   for (;;) {
     const uint32_t peek = aacd_cursor_show(c, 32);
@@ -390,18 +382,13 @@ AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
   return read_escape_word(c, 4 + ones);
 }
 
-// The escape sequence of a prefix longer than kShortEscapeOnes ones (no
-// valid stream has one), off the hot loop.
-__attribute__((noinline)) inline int32_t read_long_escape(aacd_bit_cursor *c) {
-  return read_escape(c);
-}
-
-// The escape sequence for the runs of lines: the prefix counted from the
+// The escape sequence read through a cursor: the prefix counted from the
 // 64-bit window (clz of the inverted bits), and a short sequence taken in
 // one step: the word of 4 + ones bits follows the ones and their ending
 // zero, so setting that zero to one gives 2^N + word as the window's top
-// N + 1 bits after the ones.  Same bits and value as read_escape.
-AACD_INLINE int32_t read_run_escape(aacd_bit_cursor *c) {
+// N + 1 bits after the ones.  Same bits and value as the reader's
+// read_escape.
+AACD_INLINE int32_t read_escape(aacd_bit_cursor *c) {
   constexpr int32_t longest = 2 * kShortEscapeOnes + 5;
   if (c->bits < longest) aacd_cursor_refill(c);
   const uint64_t window = c->window;
@@ -422,7 +409,7 @@ AACD_INLINE int32_t read_run_escape(aacd_bit_cursor *c) {
 // escape sequence read.
 AACD_INLINE int32_t escaped_element(aacd_bit_cursor *c, int32_t v) {
   if (v != 16 && v != -16) return v;
-  const int32_t e = read_run_escape(c);
+  const int32_t e = read_escape(c);
   return v < 0 ? -e : e;
 }
 
@@ -519,6 +506,15 @@ __attribute__((noinline)) void decode_tuple_long_way(aacd_bit_cursor *c,
   decode_tuple<Book>(c, q);
 }
 
+// decode_tuple_long_way for the lines loops, whose cursor the compiler keeps
+// in registers: the call works on a spilled copy.
+template <int32_t Book>
+AACD_INLINE void decode_long_tuple(aacd_bit_cursor *local, int32_t *q) {
+  aacd_bit_cursor spilled = *local;
+  decode_tuple_long_way<Book>(&spilled, q);
+  *local = spilled;
+}
+
 // The fields of a multi-tuple lookup word (codebooks 1, 2, 5, 6).
 constexpr uint32_t kMultiTakenMask = 15;  // 0: the first tuple ends further on
 constexpr int32_t kMultiFirstShift = 4;   // bits of the first tuple alone
@@ -581,9 +577,7 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
     const auto word = Data::tuples[index];
     const int32_t taken = multi_taken(word);
     if (__builtin_expect(taken == 0, 0)) {
-      aacd_bit_cursor spilled = local;
-      decode_tuple_long_way<Book>(&spilled, q + p);
-      local = spilled;
+      decode_long_tuple<Book>(&local, q + p);
       p += dim;
       return false;
     }
@@ -612,9 +606,7 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
     aacd_cursor_refill(&local);
     const auto word = Data::tuples[local.window >> index_shift];
     if (word == 0) {
-      aacd_bit_cursor spilled = local;
-      decode_tuple_long_way<Book>(&spilled, q + p);
-      local = spilled;
+      decode_long_tuple<Book>(&local, q + p);
       p += dim;
     } else if (multi_lines(word) <= whole - p) {
       aacd_cursor_consume(&local, multi_taken(word));
@@ -723,9 +715,7 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
           return false;
         }
       }
-      aacd_bit_cursor spilled = local;
-      decode_tuple_long_way<Book>(&spilled, q + p);
-      local = spilled;
+      decode_long_tuple<Book>(&local, q + p);
       p += dim;
       return false;
     }

@@ -205,22 +205,18 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t stop = end < group_end ? end : group_end;
       int16_t *row = scale_factor + w0 * num_swb - group_top;
       if (aacd_huff::codes_spectral_values(cb)) {
-        // two codewords per refill
+        // The difference coded by a codeword's index, added to the band's
+        // value; two codewords per refill.
+        const auto put = [&](int32_t at, int32_t codeword) {
+          run.scale_factor += codeword - kScaleFactorIndexOffset;
+          row[at] = static_cast<int16_t>(run.scale_factor);
+        };
         for (; band + 1 < stop; band += 2) {
-          run.scale_factor +=
-              aacd_huff::decode_scale_factor_step(&local, &index) -
-              kScaleFactorIndexOffset;
-          row[band] = static_cast<int16_t>(run.scale_factor);
-          run.scale_factor +=
-              aacd_huff::decode_scale_factor_run(&local, &index) -
-              kScaleFactorIndexOffset;
-          row[band + 1] = static_cast<int16_t>(run.scale_factor);
+          put(band, aacd_huff::decode_scale_factor_step(&local, &index));
+          put(band + 1, aacd_huff::decode_scale_factor_run(&local, &index));
         }
         if (band < stop) {
-          run.scale_factor +=
-              aacd_huff::decode_scale_factor_run(&local, &index) -
-              kScaleFactorIndexOffset;
-          row[band] = static_cast<int16_t>(run.scale_factor);
+          put(band, aacd_huff::decode_scale_factor_run(&local, &index));
           ++band;
         }
       } else if (cb == AACD_ZERO_HCB) {
@@ -413,7 +409,7 @@ const int32_t *read_spectral_data(aacd_dec_state *state,
     read_long_spectrum(&cursor, ics, list, q, runs);
   } else {
     q = aacd_work_deinterleave(state);
-    // the quantised values of long windows are not in use: a run's lines
+    // The long windows' area is free here: it holds a section's lines.
     read_short_spectrum(&cursor, ics, list, q, aacd_work_quant(state));
   }
   aacd_cursor_close(r, &cursor);

@@ -10,8 +10,10 @@
 // the filter are written as fma().
 #include "tns_filter.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
