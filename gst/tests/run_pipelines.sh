@@ -24,10 +24,8 @@ work=$6
 # shellcheck source=tests/gst/gst_programs.sh
 . "$(dirname "$0")/../../tests/gst/gst_programs.sh"
 require_gst_launch
-mkdir -p "$work"
+fresh_registry "$work"
 export GST_PLUGIN_PATH=$plugin_dir
-export GST_REGISTRY=$work/registry.bin
-rm -f "$GST_REGISTRY"
 unset GST_PLUGIN_FEATURE_RANK
 for element in aacparse qtdemux decodebin playbin; do
   if ! gst gst-inspect-1.0 "$element" >/dev/null 2>&1; then

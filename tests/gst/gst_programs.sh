@@ -23,6 +23,14 @@ require_gst_launch() {
   fi
 }
 
+# fresh_registry DIR: a work directory DIR with a registry of its own,
+# rebuilt from scratch at the first GStreamer program.
+fresh_registry() {
+  mkdir -p "$1"
+  export GST_REGISTRY=$1/registry.bin
+  rm -f "$GST_REGISTRY"
+}
+
 # fail MESSAGE: counts a failed check; the script ends with the count.
 failures=0
 fail() {

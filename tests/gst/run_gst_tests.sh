@@ -23,10 +23,8 @@ work=$5
 # shellcheck source=tests/gst/gst_programs.sh
 . "$(dirname "$0")/gst_programs.sh"
 require_gst_launch
-mkdir -p "$work"
+fresh_registry "$work"
 export GST_OMX_CONFIG_DIR=$config_dir
-export GST_REGISTRY=$work/registry.bin
-rm -f "$GST_REGISTRY"
 # The core finds the component by its built-in registry entry.
 unset VELA_OMX_REGISTRY
 # gst-omx reports its own trouble (timeouts waiting for the component, for
