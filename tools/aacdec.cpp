@@ -188,7 +188,6 @@ class Decoding {
   std::string input_ended_early_;  // why the container ended early
   std::unique_ptr<PcmWriter> writer_;
   OutputTarget target_;
-  std::vector<int32_t> interleaved_;
   StreamSummary summary_;
   Counts counts_;
 };
@@ -220,7 +219,6 @@ bool Decoding::OpenOutput(const aacd_stream_info& info) {
   target_.bits = options_.bits;
   target_.sampling_rate = static_cast<int>(info.sampling_rate);
   target_.channels = info.channels == 1 ? 1 : 2;
-  interleaved_.assign(kSamplesPerFrame * 2, 0);
   std::string error;
   writer_ = OpenPcmWriter(target_, &error);
   if (!writer_) {
@@ -245,12 +243,8 @@ bool Decoding::EmitFrame(const void* const planar[2]) {
   if (from >= to) return true;
   samples_kept_ += to - from;
   if (options_.info) return true;
-  void* out = interleaved_.data();
-  const size_t first = static_cast<size_t>(from - begin);
-  const size_t width = static_cast<size_t>(target_.bits / 8 * target_.channels);
-  InterleaveFrame(planar, target_.channels, target_.bits, out);
   std::string error;
-  if (!writer_->Write(static_cast<const uint8_t*>(out) + first * width,
+  if (!writer_->Write(planar, static_cast<size_t>(from - begin),
                       static_cast<size_t>(to - from), &error)) {
     reporter_.Error(OutputName(target_.path), error);
     return false;

@@ -132,31 +132,4 @@ const char* ProfileName(int profile) {
   return ObjectTypeName((profile & 3) + 1);
 }
 
-namespace {
-
-template <typename Sample>
-void Interleave(const void* const planar[2], int channels, Sample* out) {
-  const auto* left = static_cast<const Sample*>(planar[0]);
-  const auto* right = static_cast<const Sample*>(planar[1]);
-  if (channels == 1) {
-    for (size_t i = 0; i < AACD_FRAME_LENGTH; ++i) out[i] = left[i];
-    return;
-  }
-  for (size_t i = 0; i < AACD_FRAME_LENGTH; ++i) {
-    out[2 * i] = left[i];
-    out[2 * i + 1] = right[i];
-  }
-}
-
-}  // namespace
-
-void InterleaveFrame(const void* const planar[2], int channels, int bits,
-                     void* out) {
-  if (bits == 16) {
-    Interleave(planar, channels, static_cast<int16_t*>(out));
-  } else {
-    Interleave(planar, channels, static_cast<int32_t*>(out));
-  }
-}
-
 }  // namespace aacdec

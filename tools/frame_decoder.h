@@ -73,13 +73,6 @@ std::string DescribeFailure(uint32_t error_factor, const AdtsHeader& header,
 // "AAC LC", "AAC Main", ... for the ADTS profile field.
 const char* ProfileName(int profile);
 
-// Interleaves one frame of planar PCM (AACD_FRAME_LENGTH samples per
-// channel, 16 or 32 `bits` each) of 1 or 2 `channels` into `out`.  It runs
-// for every sample, so it lives here, built for speed, while the rest of
-// aacdec's own code is built for size.
-void InterleaveFrame(const void* const planar[2], int channels, int bits,
-                     void* out);
-
 }  // namespace aacdec
 
 #endif  // AACDEC_FRAME_DECODER_H

@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <type_traits>
+#include <cstring>
 #include <vector>
 
 #include "output_file.h"
+#include "pcm_interleave.h"
 
 namespace aacdec {
 namespace {
@@ -42,6 +43,7 @@ class SndfileWriter : public PcmWriter {
 
   bool Open(const OutputTarget& target, std::string* error) {
     target_ = target;
+    interleave_ = PickInterleave(target.channels, target.bits);
     SF_INFO info{};
     info.samplerate = target.sampling_rate;
     info.channels = target.channels;
@@ -59,13 +61,19 @@ class SndfileWriter : public PcmWriter {
     return true;
   }
 
-  bool Write(const void* samples, size_t frames, std::string* error) override {
-    const auto count = static_cast<sf_count_t>(frames);
+  bool Write(const void* const planar[2], size_t first, size_t frames,
+             std::string* error) override {
+    const size_t count = frames * static_cast<size_t>(target_.channels);
+    if (interleaved_.size() < count) interleaved_.resize(count);
+    int32_t* samples = interleaved_.data();
+    interleave_(planar, first, frames, samples);
+    const auto length = static_cast<sf_count_t>(frames);
     const sf_count_t written =
         target_.bits == 16
-            ? sf_writef_short(file_, static_cast<const short*>(samples), count)
-            : sf_writef_int(file_, static_cast<const int*>(samples), count);
-    if (written != count) {
+            ? sf_writef_short(file_, reinterpret_cast<const short*>(samples),
+                              length)
+            : sf_writef_int(file_, samples, length);
+    if (written != length) {
       *error = std::string("cannot write: ") + sf_strerror(file_);
       return false;
     }
@@ -87,6 +95,8 @@ class SndfileWriter : public PcmWriter {
   OutputTarget target_;
   std::unique_ptr<OutputFile> output_;
   SNDFILE* file_ = nullptr;
+  InterleaveFn interleave_ = nullptr;
+  std::vector<int32_t> interleaved_;  // int16_t samples use its first half
 };
 
 // FLAC to an output that cannot be sought in (a pipe, an appending standard
@@ -123,14 +133,18 @@ class FlacStreamWriter : public PcmWriter {
     return true;
   }
 
-  bool Write(const void* samples, size_t frames, std::string* error) override {
-    const size_t count = frames * static_cast<size_t>(target_.channels);
-    widened_.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+  bool Write(const void* const planar[2], size_t first, size_t frames,
+             std::string* error) override {
+    widened_.resize(frames * static_cast<size_t>(target_.channels));
+    for (int channel = 0; channel < target_.channels; ++channel) {
       // 32-bit samples keep their top 24 bits, as libsndfile stores them.
-      widened_[i] = target_.bits == 16
-                        ? static_cast<const int16_t*>(samples)[i]
-                        : static_cast<const int32_t*>(samples)[i] >> 8;
+      if (target_.bits == 16) {
+        Widen(static_cast<const int16_t*>(planar[channel]) + first, frames,
+              channel, 0);
+      } else {
+        Widen(static_cast<const int32_t*>(planar[channel]) + first, frames,
+              channel, 8);
+      }
     }
     if (!FLAC__stream_encoder_process_interleaved(
             encoder_, widened_.data(), static_cast<unsigned>(frames))) {
@@ -145,6 +159,14 @@ class FlacStreamWriter : public PcmWriter {
   }
 
  private:
+  // One channel's samples into their places among the interleaved ones.
+  template <typename Sample>
+  void Widen(const Sample* samples, size_t frames, int channel, int shift) {
+    const auto channels = static_cast<size_t>(target_.channels);
+    FLAC__int32* out = widened_.data() + channel;
+    for (size_t i = 0; i < frames; ++i) out[i * channels] = samples[i] >> shift;
+  }
+
   static unsigned StoredBits(const OutputTarget& target) {
     return target.bits == 16 ? 16 : 24;
   }
@@ -208,20 +230,22 @@ std::vector<uint8_t> StreamingWavHeader(const OutputTarget& target) {
 }
 
 // Raw little-endian PCM, optionally behind a streaming WAV header.  The
-// samples are collected into writes of about 32 KB; whatever is collected is
-// also written when the writer goes away without Finish (a fatal error or
-// an interrupt), so the output holds every frame handed over, as before.
+// samples are interleaved straight into a block that is written out about
+// every 32 KB; whatever is collected is also written when the writer goes
+// away without Finish (a fatal error or an interrupt), so the output holds
+// every frame handed over, as before.
 class StreamWriter : public PcmWriter {
  public:
   explicit StreamWriter(std::unique_ptr<OutputFile> output)
       : output_(std::move(output)), fd_(output_->fd()) {}
   ~StreamWriter() override {
-    if (!bytes_.empty()) (void)WriteAll(fd_, bytes_.data(), bytes_.size());
+    if (used_ > 0) (void)WriteAll(fd_, block_.get(), used_);
   }
 
   // Raw PCM, behind a streaming WAV header for OutputFormat::kWav.
   bool Open(const OutputTarget& target, std::string* error) {
     target_ = target;
+    interleave_ = PickInterleave(target.channels, target.bits);
     if (target.format == OutputFormat::kWav) {
       const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
@@ -232,19 +256,23 @@ class StreamWriter : public PcmWriter {
     return true;
   }
 
-  bool Write(const void* samples, size_t frames, std::string* error) override {
+  bool Write(const void* const planar[2], size_t first, size_t frames,
+             std::string* error) override {
     const size_t count = frames * static_cast<size_t>(target_.channels);
     // Written out before the block would overflow, so that it keeps the
     // size it was made with (frames of any length arrive after trims).
     const size_t bytes = count * (target_.bits == 16 ? 2 : 4);
-    if (bytes_.size() + bytes > kWriteBytes && !Flush(error)) return false;
-    if (bytes_.capacity() == 0) bytes_.reserve(std::max(kWriteBytes, bytes));
+    if (used_ + bytes > kWriteBytes && !Flush(error)) return false;
+    if (used_ + bytes > capacity_) Grow(used_ + bytes);
+    uint8_t* at = block_.get() + used_;
+    interleave_(planar, first, frames, at);
     if (target_.bits == 16) {
-      StoreLittleEndian(static_cast<const int16_t*>(samples), count);
+      ToLittleEndian<uint16_t>(at, count);
     } else {
-      StoreLittleEndian(static_cast<const int32_t*>(samples), count);
+      ToLittleEndian<uint32_t>(at, count);
     }
-    return bytes_.size() < kWriteBytes || Flush(error);
+    used_ += bytes;
+    return used_ < kWriteBytes || Flush(error);
   }
 
   bool Finish(std::string* error) override {
@@ -255,29 +283,35 @@ class StreamWriter : public PcmWriter {
   static constexpr size_t kWriteBytes = 32768;
 
   bool Flush(std::string* error) {
-    if (bytes_.empty()) return true;
-    const bool written = WriteAll(fd_, bytes_.data(), bytes_.size());
-    bytes_.clear();
+    if (used_ == 0) return true;
+    const bool written = WriteAll(fd_, block_.get(), used_);
+    used_ = 0;
     if (!written) *error = FailureText("cannot write", errno);
     return written;
   }
 
-  // The samples as little-endian bytes after those collected in bytes_: a
-  // plain copy on a little-endian machine, shifts on others.
-  template <typename Sample>
-  void StoreLittleEndian(const Sample* samples, size_t count) {
+  // Makes the block hold at least `size` bytes, keeping those collected.
+  void Grow(size_t size) {
+    capacity_ = std::max(kWriteBytes, size);
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity_]);
+    if (used_ > 0) std::memcpy(grown.get(), block_.get(), used_);
+    block_ = std::move(grown);
+  }
+
+  // The `count` samples at `bytes` in little-endian order: as they are on a
+  // little-endian machine, byte-swapped on others.
+  template <typename Unsigned>
+  static void ToLittleEndian(uint8_t* bytes, size_t count) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Appended in one copy, without first zero-filling the new bytes.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
-    bytes_.insert(bytes_.end(), bytes, bytes + count * sizeof(Sample));
+    (void)bytes;
+    (void)count;
 #else
-    const size_t start = bytes_.size();
-    bytes_.resize(start + count * sizeof(Sample));
-    uint8_t* out = bytes_.data() + start;
     for (size_t i = 0; i < count; ++i) {
-      const auto value = static_cast<std::make_unsigned_t<Sample> >(samples[i]);
-      for (size_t b = 0; b < sizeof(Sample); ++b) {
-        out[i * sizeof(Sample) + b] = static_cast<uint8_t>(value >> (8 * b));
+      uint8_t* sample = bytes + i * sizeof(Unsigned);
+      Unsigned value;
+      std::memcpy(&value, sample, sizeof value);
+      for (size_t b = 0; b < sizeof value; ++b) {
+        sample[b] = static_cast<uint8_t>(value >> (8 * b));
       }
     }
 #endif
@@ -286,7 +320,10 @@ class StreamWriter : public PcmWriter {
   OutputTarget target_;
   std::unique_ptr<OutputFile> output_;
   int fd_;
-  std::vector<uint8_t> bytes_;
+  InterleaveFn interleave_ = nullptr;
+  std::unique_ptr<uint8_t[]> block_;
+  size_t capacity_ = 0;  // of block_
+  size_t used_ = 0;      // bytes collected in block_
 };
 
 template <typename Writer>

@@ -25,9 +25,10 @@ struct OutputTarget {
 class PcmWriter {
  public:
   virtual ~PcmWriter() = default;
-  // Appends `frames` interleaved sample frames (int16_t or int32_t per
-  // OutputTarget::bits).  Returns false with a reason in `error`.
-  virtual bool Write(const void* samples, size_t frames,
+  // Appends samples [first, first + frames) of planar PCM (one buffer per
+  // channel, int16_t or int32_t per OutputTarget::bits) as interleaved
+  // sample frames.  Returns false with a reason in `error`.
+  virtual bool Write(const void* const planar[2], size_t first, size_t frames,
                      std::string* error) = 0;
   // Completes the output (header sizes, rename into place).  Destroying a
   // writer without Finish() removes a partially written file.
