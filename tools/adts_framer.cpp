@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "adts_framer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -17,27 +18,44 @@ static_assert(AdtsFramer::kBufferBytes >=
 
 }  // namespace
 
-AdtsFramer::AdtsFramer(ByteSource source)
-    : source_(std::move(source)), buffer_(new uint8_t[kBufferBytes]) {}
+AdtsFramer::AdtsFramer(ByteSource source, TailTrim tail)
+    : source_(std::move(source)),
+      tail_(std::move(tail)),
+      capacity_(kBufferBytes + tail_.bytes),
+      buffer_(new uint8_t[capacity_]) {}
 
 bool AdtsFramer::Fill(size_t count) {
   if (count > kBufferBytes) count = kBufferBytes;
-  if (begin_ + count > kBufferBytes) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, Available());
+  if (Available() < count && begin_ + count + tail_.bytes > capacity_) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    visible_ -= begin_;
     end_ -= begin_;
     begin_ = 0;
   }
   while (Available() < count && !at_end_ && !read_error_) {
-    const long got = source_(buffer_.get() + end_, kBufferBytes - end_);
+    const long got = source_(buffer_.get() + end_, capacity_ - end_);
     if (got < 0) {
       read_error_ = true;
     } else if (got == 0) {
-      at_end_ = true;
+      EndInput();
     } else {
       end_ += static_cast<size_t>(got);
+      if (end_ - visible_ > tail_.bytes) visible_ = end_ - tail_.bytes;
     }
   }
   return !read_error_;
+}
+
+// The held-back tail, less what does not belong to the stream, joins the
+// bytes framed.
+void AdtsFramer::EndInput() {
+  at_end_ = true;
+  if (tail_.trim) {
+    const size_t trimmed =
+        tail_.trim(buffer_.get() + visible_, end_ - visible_);
+    end_ -= std::min(trimmed, end_ - visible_);
+  }
+  visible_ = end_;
 }
 
 void AdtsFramer::Advance(size_t count) {

@@ -31,6 +31,15 @@ namespace aacdec {
 // read, 0 at the end of the input, or a negative value on a read error.
 using ByteSource = std::function<long(uint8_t* buffer, size_t capacity)>;
 
+// Bytes at the end of the input that belong to no frame (metadata tags):
+// the framer holds the last `bytes` bytes it read back until the input
+// ends, then drops the last `trim(tail, size)` of them, `tail` being those
+// held back (`bytes` of them, fewer only in a shorter input).
+struct TailTrim {
+  size_t bytes = 0;
+  std::function<size_t(const uint8_t* tail, size_t size)> trim;
+};
+
 struct AdtsFrame {
   const uint8_t* data = nullptr;  // valid until the next call to the framer
   size_t size = 0;                // bytes at data
@@ -44,12 +53,12 @@ class AdtsFramer {
  public:
   enum class Status { kFrame, kEnd, kReadError };
 
-  // Bytes the framer buffers: two frames of the largest length and the
-  // start of a third, so that a candidate and any candidate inside it can be
-  // confirmed.
+  // Bytes the framer buffers besides a held-back tail: two frames of the
+  // largest length and the start of a third, so that a candidate and any
+  // candidate inside it can be confirmed.
   static constexpr size_t kBufferBytes = 32768;
 
-  explicit AdtsFramer(ByteSource source);
+  explicit AdtsFramer(ByteSource source, TailTrim tail = {});
 
   // Finds the next frame.  The previous frame, unless rejected, counts as
   // used: the search goes on after it.
@@ -66,10 +75,11 @@ class AdtsFramer {
   uint64_t bytes_read() const { return position_; }
 
  private:
-  size_t Available() const { return end_ - begin_; }
+  size_t Available() const { return visible_ - begin_; }
   // Makes at least `count` bytes available from the current position, fewer
   // only at the end of the input.  Returns false after a read error.
   bool Fill(size_t count);
+  void EndInput();
   // Drops `count` bytes at the current position.
   void Advance(size_t count);
   void Skip(size_t count);
@@ -80,9 +90,15 @@ class AdtsFramer {
   Status Search(AdtsFrame* frame);
 
   ByteSource source_;
+  TailTrim tail_;
+  // Frames are found in place in one buffer: the bytes read are
+  // buffer_[begin_, end_), of which those from visible_ on are the tail
+  // held back.
+  size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
-  size_t begin_ = 0;  // current position inside buffer_
-  size_t end_ = 0;    // end of the buffered bytes
+  size_t begin_ = 0;    // current position inside buffer_
+  size_t visible_ = 0;  // end of the bytes framed
+  size_t end_ = 0;      // end of the bytes read
   bool at_end_ = false;
   bool read_error_ = false;
   bool in_sync_ = true;

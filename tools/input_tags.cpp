@@ -14,10 +14,8 @@ constexpr size_t kId3v1Bytes = 128;
 // flags, 8 reserved bytes, all little-endian.
 constexpr size_t kApeFooterBytes = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
-// Reads of the source while skipping or holding back bytes: the held-back
-// tail and this much more make the source's whole buffer.
-constexpr size_t kReadBytes = 16384;
-constexpr size_t kHeldBytes = UntaggedSource::kTailBytes + kReadBytes;
+// Reads of the source while looking for and skipping leading tags.
+constexpr size_t kHeldBytes = 4096;
 
 // The APEv2 tag that ends at `end`, by its footer: its whole size, 0 if
 // there is none or it does not fit in the `end` bytes before.
@@ -127,21 +125,13 @@ long UntaggedSource::Read(uint8_t* buffer, size_t capacity) {
     started_ = true;
     if (!SkipLeadingTags()) return -1;
   }
-  // One byte beyond the held-back tail is enough: a pipe is not waited on
-  // for more than it has.
-  if (!Fill(kTailBytes + 1)) return -1;
-  size_t available = Held();
-  if (!at_end_) {
-    available -= kTailBytes;
-  } else if (!tail_checked_) {
-    tail_checked_ = true;
-    end_ -= TrailingTagBytes(held_.get() + begin_, Held(), &tags_);
-    available = Held();
+  if (Held() > 0) {
+    const size_t n = std::min(capacity, Held());
+    std::memcpy(buffer, held_.get() + begin_, n);
+    begin_ += n;
+    return static_cast<long>(n);
   }
-  const size_t n = std::min(capacity, available);
-  if (n > 0) std::memcpy(buffer, held_.get() + begin_, n);
-  begin_ += n;
-  return static_cast<long>(n);
+  return at_end_ ? 0 : source_(buffer, capacity);
 }
 
 }  // namespace aacdec

@@ -39,9 +39,11 @@ uint64_t Id3v2TagSize(const uint8_t* data, size_t size, InputTag* tag);
 size_t TrailingTagBytes(const uint8_t* data, size_t size,
                         std::vector<InputTag>* tags);
 
-// A byte source without the tags: skips ID3v2 tags at the start and holds
-// back the last kTailBytes until the end of the input, so that APEv2 and
-// ID3v1 tags there are never handed out.
+// A byte source without the leading tags: skips ID3v2 tags at the start
+// and hands out the rest as it is read, straight into the reader's buffer.
+// Tags at the end are found by the reader in the last kTailBytes it held
+// back until the end of the input, through TrimTail (the ADTS framer does
+// this with a TailTrim), so that they are never taken for audio.
 class UntaggedSource {
  public:
   // APEv2 tags longer than this, less 128 bytes for an ID3v1 tag after
@@ -55,27 +57,39 @@ class UntaggedSource {
   // As ByteSource: bytes read, 0 at the end, negative on a read error.
   long Read(uint8_t* buffer, size_t capacity);
 
+  // The number of bytes at the end of `tail`, the last bytes of the input
+  // (kTailBytes of them, fewer only in a shorter input), that tags take;
+  // the tags join tags().
+  size_t TrimTail(const uint8_t* tail, size_t size) {
+    return TrailingTagBytes(tail, size, &tags_);
+  }
+  // TrimTail for the ADTS framer.
+  TailTrim tail_trim() {
+    return {kTailBytes, [this](const uint8_t* tail, size_t size) {
+              return TrimTail(tail, size);
+            }};
+  }
+
   // Input bytes before the first byte handed out (the leading tags).
   uint64_t leading_bytes() const { return leading_bytes_; }
   // Tags found so far, in file order.
   const std::vector<InputTag>& tags() const { return tags_; }
 
  private:
-  // Reads until `count` (at most kTailBytes + 1) bytes are held or the
-  // input ends.  False after a read error.
+  // Reads until `count` bytes are held or the input ends.  False after a
+  // read error.
   bool Fill(size_t count);
   bool SkipLeadingTags();
   size_t Held() const { return end_ - begin_; }
 
   ByteSource source_;
-  // Read, not yet handed out: held_[begin_, end_).  A fixed block, made at
-  // the first read, that the held-back tail and one read beside it fit in.
+  // Read while looking for leading tags, not yet handed out:
+  // held_[begin_, end_).  A small block, made at the first read.
   std::unique_ptr<uint8_t[]> held_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool started_ = false;
   bool at_end_ = false;
-  bool tail_checked_ = false;
   uint64_t leading_bytes_ = 0;
   std::vector<InputTag> tags_;
 };

@@ -32,7 +32,8 @@ UnitSource::Status FramerStatus(AdtsFramer::Status status) {
 }
 
 // ADTS frames, with ID3v2, APEv2 and ID3v1 tags around them skipped by
-// their sizes; offsets count the leading tags too.
+// their sizes; offsets count the leading tags too.  The frames are found
+// in place in the framer's buffer, which the input is read straight into.
 class AdtsSource : public UnitSource {
  public:
   explicit AdtsSource(ByteInput* input)
@@ -40,9 +41,11 @@ class AdtsSource : public UnitSource {
         untagged_([input](uint8_t* buffer, size_t capacity) {
           return input->ReadSome(buffer, capacity);
         }),
-        framer_([this](uint8_t* buffer, size_t capacity) {
-          return untagged_.Read(buffer, capacity);
-        }) {}
+        framer_(
+            [this](uint8_t* buffer, size_t capacity) {
+              return untagged_.Read(buffer, capacity);
+            },
+            untagged_.tail_trim()) {}
 
   Status Next(AccessUnit* unit, std::string* error) override {
     AdtsFrame frame;

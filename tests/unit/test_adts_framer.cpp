@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../tools/adts_framer.h"
@@ -103,15 +104,17 @@ struct FramedRun {
 // frames (by delivery index) listed in `reject`, and checks each delivered
 // frame's bytes against the input.
 FramedRun FrameAll(const Bytes& input, size_t chunk,
-                   const std::set<size_t>& reject) {
+                   const std::set<size_t>& reject, aacdec::TailTrim tail = {}) {
   size_t pos = 0;
-  AdtsFramer framer([&](uint8_t* buffer, size_t capacity) {
-    const size_t n = std::min({chunk, capacity, input.size() - pos});
-    std::copy(input.begin() + static_cast<long>(pos),
-              input.begin() + static_cast<long>(pos + n), buffer);
-    pos += n;
-    return static_cast<long>(n);
-  });
+  AdtsFramer framer(
+      [&](uint8_t* buffer, size_t capacity) {
+        const size_t n = std::min({chunk, capacity, input.size() - pos});
+        std::copy(input.begin() + static_cast<long>(pos),
+                  input.begin() + static_cast<long>(pos + n), buffer);
+        pos += n;
+        return static_cast<long>(n);
+      },
+      std::move(tail));
   FramedRun run;
   AdtsFrame frame;
   while (framer.Next(&frame) == AdtsFramer::Status::kFrame) {
@@ -235,6 +238,36 @@ TEST(AdtsFramer, FramesStreamsWhateverTheReadSize) {
       EXPECT_EQ(run.frames, c.expected);
       EXPECT_EQ(run.skipped, c.skipped);
       EXPECT_EQ(run.read, c.input.size());
+    }
+  }
+}
+
+// A tail held back and trimmed at the end (tags after the frames, here
+// bytes that would pass for syncwords) is never framed, whether the input
+// is longer or shorter than the tail held back.
+TEST(AdtsFramer, HeldBackTailIsTrimmedWhateverTheReadSize) {
+  const Bytes tag(64, 0xFF);
+  for (const StreamCase& c : StreamCases()) {
+    const Bytes input = Concat({c.input, tag});
+    for (size_t held : {size_t{300}, size_t{16384}}) {
+      for (size_t chunk :
+           {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(held) +
+                     " held back, reads of " + std::to_string(chunk));
+        int trims = 0;
+        const auto trim = [&](const uint8_t* tail, size_t size) {
+          ++trims;
+          EXPECT_EQ(size, std::min(held, input.size()));
+          EXPECT_TRUE(std::equal(tail, tail + size,
+                                 input.end() - static_cast<long>(size)));
+          return tag.size();
+        };
+        const FramedRun run = FrameAll(input, chunk, c.reject, {held, trim});
+        EXPECT_EQ(run.frames, c.expected);
+        EXPECT_EQ(run.skipped, c.skipped);
+        EXPECT_EQ(run.read, c.input.size());
+        EXPECT_EQ(trims, 1);
+      }
     }
   }
 }

@@ -107,14 +107,16 @@ TEST(InputTags, TrailingTagsAreMeasuredFromTheEnd) {
   }
 }
 
-// Whatever the chunks the input arrives in, the audio comes out whole.
+// Whatever the chunks the input arrives in, the audio comes out whole: the
+// leading tags skipped, the trailing ones found in the last kTailBytes.
 TEST(InputTags, UntaggedSourceHandsOutTheAudioOnly) {
   Bytes audio(70000);
   for (size_t i = 0; i < audio.size(); ++i)
     audio[i] = static_cast<uint8_t>(i * 7);
   const Bytes leading = Cat({Id3v2Header(3, 0, 0x00000014), Bytes(20, 9),
                              Id3v2Header(4, 0, 0x00000100), Bytes(128, 8)});
-  const Bytes input = Cat({leading, audio, ApeTag(100, true), Id3v1()});
+  const Bytes trailing = Cat({ApeTag(100, true), Id3v1()});
+  const Bytes input = Cat({leading, audio, trailing});
   for (size_t chunk : {size_t{1}, size_t{4096}, input.size()}) {
     SCOPED_TRACE(chunk);
     size_t pos = 0;
@@ -129,7 +131,10 @@ TEST(InputTags, UntaggedSourceHandsOutTheAudioOnly) {
     for (long got; (got = source.Read(buffer, sizeof buffer)) > 0;) {
       out.insert(out.end(), buffer, buffer + got);
     }
-    EXPECT_TRUE(out == audio);
+    EXPECT_TRUE(out == Cat({audio, trailing}));
+    const size_t tail = aacdec::UntaggedSource::kTailBytes;
+    EXPECT_EQ(source.TrimTail(out.data() + out.size() - tail, tail),
+              trailing.size());
     EXPECT_EQ(source.leading_bytes(), leading.size());
     ASSERT_EQ(source.tags().size(), 4u);
     EXPECT_EQ(aacdec::DescribeTag(source.tags()[1]), "ID3v2.4 (138 bytes)");
