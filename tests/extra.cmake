@@ -11,6 +11,8 @@ target_sources(test_audio_config PRIVATE ${PROJECT_SOURCE_DIR}/tools/audio_confi
 target_sources(test_byte_input PRIVATE ${PROJECT_SOURCE_DIR}/tools/byte_input.cpp)
 target_sources(test_input_tags PRIVATE ${PROJECT_SOURCE_DIR}/tools/input_tags.cpp)
 target_sources(test_progress PRIVATE ${PROJECT_SOURCE_DIR}/tools/progress.cpp)
+target_sources(test_pcm_interleave PRIVATE
+  ${PROJECT_SOURCE_DIR}/tools/pcm_interleave.cpp)
 if(TARGET aacdec)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(AACDEC_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
