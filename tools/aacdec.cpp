@@ -539,9 +539,9 @@ int Decoding::Run() {
   if (!InitDecoder()) return kExitFatal;
   progress_.Start(!reporter_.quiet() && isatty(2), input_size_);
   uint32_t rate_in_force = 0;
+  AccessUnit unit;  // each source fills in every field of a unit
   for (;;) {
     if (StopSignal()) break;
-    AccessUnit unit;
     const UnitSource::Status status = source_->Next(&unit, &error);
     if (status == UnitSource::Status::kEnd) break;
     if (status == UnitSource::Status::kError) {
@@ -554,7 +554,7 @@ int Decoding::Run() {
       return kExitFatal;
     }
     if (!DecodeUnit(unit, &rate_in_force)) return kExitFatal;
-    if (rate_in_force > 0) {
+    if (rate_in_force > 0 && progress_.enabled()) {
       progress_.Update(source_->bytes_read(),
                        static_cast<double>(counts_.decoded * kSamplesPerFrame) /
                            rate_in_force);

@@ -78,7 +78,6 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
 
 DecodedFrame FrameDecoder::Decode(const uint8_t* data, size_t size) {
   DecodedFrame frame;
-  aacd_decode_param param = settings_.raw_param;
   void* pcm[2] = {pcm_[0].get(), pcm_[1].get()};
   void* pcm_end[2] = {nullptr, nullptr};
   aacd_input_stream input{};
@@ -92,8 +91,8 @@ DecodedFrame FrameDecoder::Decode(const uint8_t* data, size_t size) {
     input.dse_capacity = static_cast<uint16_t>(kDataStreamCapacity);
   }
   frame.output.pcm_end = pcm_end;
-  frame.result =
-      aacd_Decode(&handle_, &param, &input, &frame.info, &frame.output);
+  frame.result = aacd_Decode(&handle_, &settings_.raw_param, &input,
+                             &frame.info, &frame.output);
   frame.error_factor = aacd_GetErrorFactor(&handle_);
   frame.output.pcm_end = nullptr;
   return frame;

@@ -33,6 +33,7 @@ class Progress {
  public:
   // Shows nothing unless `enabled`.
   void Start(bool enabled, uint64_t total_bytes);
+  bool enabled() const { return enabled_; }
   void Update(uint64_t bytes_read, double position);
   // Removes the line, so that a message can be written in its place; the
   // next Update draws it again.

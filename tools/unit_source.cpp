@@ -51,8 +51,10 @@ class AdtsSource : public UnitSource {
     AdtsFrame frame;
     const Status status = FramerStatus(framer_.Next(&frame));
     if (status == Status::kError) *error = input_->ReadError();
-    if (status == Status::kUnit) FromFrame(frame, unit);
-    unit->offset += untagged_.leading_bytes();
+    if (status == Status::kUnit) {
+      FromFrame(frame, unit);
+      unit->offset += untagged_.leading_bytes();
+    }
     return status;
   }
   void Reject() override { framer_.Reject(); }
