@@ -31,19 +31,76 @@ int SndfileFormat(const OutputTarget& target) {
   return major | subtype;
 }
 
+// Interleaves the samples straight into a block that is handed to
+// WriteBlock about every 32 KB: a few large writes instead of one per
+// frame.  A writer that goes away without Finish (a fatal error or an
+// interrupt) writes out what it collected, so that the output holds every
+// frame handed over.
+class BlockWriter : public PcmWriter {
+ public:
+  bool Write(const void* const planar[2], size_t first, size_t frames,
+             std::string* error) final {
+    // Written out before the block would overflow, so that it keeps the
+    // size it was made with (frames of any length arrive after trims).
+    const size_t bytes = frames * frame_bytes_;
+    if (used_ + bytes > kWriteBytes && !Flush(error)) return false;
+    if (used_ + bytes > capacity_) Grow(used_ + bytes);
+    interleave_(planar, first, frames, block_.get() + used_);
+    used_ += bytes;
+    return used_ < kWriteBytes || Flush(error);
+  }
+
+ protected:
+  static constexpr size_t kWriteBytes = 32768;
+
+  void OpenBlocks(const OutputTarget& target) {
+    interleave_ = PickInterleave(target.channels, target.bits);
+    frame_bytes_ = static_cast<size_t>(target.channels * target.bits / 8);
+  }
+  // Writes `frames` interleaved sample frames, the `bytes` at `data` (which
+  // it may change).
+  virtual bool WriteBlock(uint8_t* data, size_t bytes, size_t frames,
+                          std::string* error) = 0;
+  bool Flush(std::string* error) {
+    if (used_ == 0) return true;
+    const size_t bytes = used_;
+    used_ = 0;
+    return WriteBlock(block_.get(), bytes, bytes / frame_bytes_, error);
+  }
+
+ private:
+  // Makes the block hold at least `size` bytes, keeping those collected.
+  void Grow(size_t size) {
+    capacity_ = std::max(kWriteBytes, size);
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity_]);
+    if (used_ > 0) std::memcpy(grown.get(), block_.get(), used_);
+    block_ = std::move(grown);
+  }
+
+  InterleaveFn interleave_ = nullptr;
+  size_t frame_bytes_ = 0;
+  // As new[] gives it, aligned for the samples.
+  std::unique_ptr<uint8_t[]> block_;
+  size_t capacity_ = 0;  // of block_
+  size_t used_ = 0;      // bytes collected in block_
+};
+
 // WAV, FLAC and AIFF to a seekable file through libsndfile, which completes
 // the header at the end.
-class SndfileWriter : public PcmWriter {
+class SndfileWriter : public BlockWriter {
  public:
   explicit SndfileWriter(std::unique_ptr<OutputFile> output)
       : output_(std::move(output)) {}
   ~SndfileWriter() override {
-    if (file_ != nullptr) sf_close(file_);
+    if (file_ == nullptr) return;
+    std::string ignored;
+    (void)Flush(&ignored);
+    sf_close(file_);
   }
 
   bool Open(const OutputTarget& target, std::string* error) {
     target_ = target;
-    interleave_ = PickInterleave(target.channels, target.bits);
+    OpenBlocks(target);
     SF_INFO info{};
     info.samplerate = target.sampling_rate;
     info.channels = target.channels;
@@ -61,18 +118,14 @@ class SndfileWriter : public PcmWriter {
     return true;
   }
 
-  bool Write(const void* const planar[2], size_t first, size_t frames,
-             std::string* error) override {
-    const size_t count = frames * static_cast<size_t>(target_.channels);
-    if (interleaved_.size() < count) interleaved_.resize(count);
-    int32_t* samples = interleaved_.data();
-    interleave_(planar, first, frames, samples);
+  bool WriteBlock(uint8_t* data, size_t, size_t frames,
+                  std::string* error) override {
     const auto length = static_cast<sf_count_t>(frames);
     const sf_count_t written =
         target_.bits == 16
-            ? sf_writef_short(file_, reinterpret_cast<const short*>(samples),
+            ? sf_writef_short(file_, reinterpret_cast<const short*>(data),
                               length)
-            : sf_writef_int(file_, samples, length);
+            : sf_writef_int(file_, reinterpret_cast<const int*>(data), length);
     if (written != length) {
       *error = std::string("cannot write: ") + sf_strerror(file_);
       return false;
@@ -81,6 +134,7 @@ class SndfileWriter : public PcmWriter {
   }
 
   bool Finish(std::string* error) override {
+    if (!Flush(error)) return false;
     SNDFILE* file = file_;
     file_ = nullptr;
     const int closed = sf_close(file);
@@ -95,8 +149,6 @@ class SndfileWriter : public PcmWriter {
   OutputTarget target_;
   std::unique_ptr<OutputFile> output_;
   SNDFILE* file_ = nullptr;
-  InterleaveFn interleave_ = nullptr;
-  std::vector<int32_t> interleaved_;  // int16_t samples use its first half
 };
 
 // FLAC to an output that cannot be sought in (a pipe, an appending standard
@@ -229,23 +281,20 @@ std::vector<uint8_t> StreamingWavHeader(const OutputTarget& target) {
   return header;
 }
 
-// Raw little-endian PCM, optionally behind a streaming WAV header.  The
-// samples are interleaved straight into a block that is written out about
-// every 32 KB; whatever is collected is also written when the writer goes
-// away without Finish (a fatal error or an interrupt), so the output holds
-// every frame handed over, as before.
-class StreamWriter : public PcmWriter {
+// Raw little-endian PCM, optionally behind a streaming WAV header.
+class StreamWriter : public BlockWriter {
  public:
   explicit StreamWriter(std::unique_ptr<OutputFile> output)
       : output_(std::move(output)), fd_(output_->fd()) {}
   ~StreamWriter() override {
-    if (used_ > 0) (void)WriteAll(fd_, block_.get(), used_);
+    std::string ignored;
+    (void)Flush(&ignored);
   }
 
   // Raw PCM, behind a streaming WAV header for OutputFormat::kWav.
   bool Open(const OutputTarget& target, std::string* error) {
     target_ = target;
-    interleave_ = PickInterleave(target.channels, target.bits);
+    OpenBlocks(target);
     if (target.format == OutputFormat::kWav) {
       const std::vector<uint8_t> header = StreamingWavHeader(target);
       if (!WriteAll(fd_, header.data(), header.size())) {
@@ -256,46 +305,21 @@ class StreamWriter : public PcmWriter {
     return true;
   }
 
-  bool Write(const void* const planar[2], size_t first, size_t frames,
-             std::string* error) override {
-    const size_t count = frames * static_cast<size_t>(target_.channels);
-    // Written out before the block would overflow, so that it keeps the
-    // size it was made with (frames of any length arrive after trims).
-    const size_t bytes = count * (target_.bits == 16 ? 2 : 4);
-    if (used_ + bytes > kWriteBytes && !Flush(error)) return false;
-    if (used_ + bytes > capacity_) Grow(used_ + bytes);
-    uint8_t* at = block_.get() + used_;
-    interleave_(planar, first, frames, at);
-    if (target_.bits == 16) {
-      ToLittleEndian<uint16_t>(at, count);
-    } else {
-      ToLittleEndian<uint32_t>(at, count);
-    }
-    used_ += bytes;
-    return used_ < kWriteBytes || Flush(error);
-  }
-
   bool Finish(std::string* error) override {
     return Flush(error) && output_->Commit(error);
   }
 
  private:
-  static constexpr size_t kWriteBytes = 32768;
-
-  bool Flush(std::string* error) {
-    if (used_ == 0) return true;
-    const bool written = WriteAll(fd_, block_.get(), used_);
-    used_ = 0;
+  bool WriteBlock(uint8_t* data, size_t bytes, size_t,
+                  std::string* error) override {
+    if (target_.bits == 16) {
+      ToLittleEndian<uint16_t>(data, bytes / 2);
+    } else {
+      ToLittleEndian<uint32_t>(data, bytes / 4);
+    }
+    const bool written = WriteAll(fd_, data, bytes);
     if (!written) *error = FailureText("cannot write", errno);
     return written;
-  }
-
-  // Makes the block hold at least `size` bytes, keeping those collected.
-  void Grow(size_t size) {
-    capacity_ = std::max(kWriteBytes, size);
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity_]);
-    if (used_ > 0) std::memcpy(grown.get(), block_.get(), used_);
-    block_ = std::move(grown);
   }
 
   // The `count` samples at `bytes` in little-endian order: as they are on a
@@ -320,10 +344,6 @@ class StreamWriter : public PcmWriter {
   OutputTarget target_;
   std::unique_ptr<OutputFile> output_;
   int fd_;
-  InterleaveFn interleave_ = nullptr;
-  std::unique_ptr<uint8_t[]> block_;
-  size_t capacity_ = 0;  // of block_
-  size_t used_ = 0;      // bytes collected in block_
 };
 
 template <typename Writer>
