@@ -58,21 +58,30 @@ struct Source {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  aacfuzz::ByteReader in(data, size);
-  const uint32_t read_seed = in.Byte();
-  const uint16_t reject_pattern = in.U16();
-  const uint32_t fail_after = in.Byte();
-  const uint8_t *stream = in.Here();
-  const size_t total = in.Left();
-
-  Source source{stream, total, 0, read_seed, fail_after};
-  AdtsFramer framer([&source](uint8_t *buffer, size_t capacity) {
-    return source.Read(buffer, capacity);
-  });
-
+// Frames `stream` and checks every frame; with `held` bytes held back, the
+// framer is told at the end to drop the last `trim` of them (fewer when
+// fewer were held back), as it drops tags after the audio.
+void FrameAndCheck(const uint8_t *stream, size_t stream_size,
+                   uint32_t read_seed, uint16_t reject_pattern,
+                   uint32_t fail_after, size_t held, size_t trim) {
+  Source source{stream, stream_size, 0, read_seed, fail_after};
+  aacdec::TailTrim tail;
+  size_t total = stream_size;  // the bytes that reach the framer
+  if (held > 0) {
+    const size_t shown = std::min(held, stream_size);
+    total = stream_size - std::min(trim, shown);
+    tail.bytes = held;
+    tail.trim = [=](const uint8_t *bytes, size_t size) {
+      AACFUZZ_CHECK(size == shown);
+      AACFUZZ_CHECK(std::memcmp(bytes, stream + stream_size - size, size) == 0);
+      return trim;
+    };
+  }
+  AdtsFramer framer(
+      [&source](uint8_t *buffer, size_t capacity) {
+        return source.Read(buffer, capacity);
+      },
+      tail);
   uint64_t next_free = 0;  // first byte after the last frame used
   uint64_t last_offset = 0;
   bool have_last = false;
@@ -126,10 +135,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (status == AdtsFramer::Status::kReadError) {
     AACFUZZ_CHECK(fail_after != 0);
-    return 0;
+    return;
   }
   AACFUZZ_CHECK(status == AdtsFramer::Status::kEnd);
   AACFUZZ_CHECK(framer.bytes_read() == total);
   AACFUZZ_CHECK(framer.bytes_skipped() + used_bytes == total);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  aacfuzz::ByteReader in(data, size);
+  const uint32_t read_seed = in.Byte();
+  const uint16_t reject_pattern = in.U16();
+  const uint32_t fail_after = in.Byte();
+  const uint8_t *stream = in.Here();
+  const size_t total = in.Left();
+  FrameAndCheck(stream, total, read_seed, reject_pattern, fail_after, 0, 0);
+  // Again with a tail held back, its length and the part dropped chosen by
+  // the seed: from none of the stream to more than all of it.
+  const size_t held = 1 + (read_seed * 613u) % 20000u;
+  FrameAndCheck(stream, total, read_seed, reject_pattern, fail_after, held,
+                (read_seed * 37u) % (held + 2));
   return 0;
 }
