@@ -182,8 +182,9 @@ AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
 // section by section: the bands of a section (split where it crosses the
 // end of a window group) share their codebook, so that the common case,
 // a spectrum codebook, takes its codewords as a run with the next lookup
-// index kept ahead, silent bands are skipped whole and the others go
-// through read_band_value.  The bands are those of sfb_cb, in the same
+// index kept ahead (adjacent sections of spectrum codebooks as one run),
+// silent bands are skipped whole and the others go through
+// read_band_value.  The bands are those of sfb_cb, in the same
 // order.  The loop works on a copy of the cursor that the compiler can
 // keep in registers (stores to the rows cannot change it).
 bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
@@ -199,7 +200,17 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
   int32_t w0 = 0;         // the group's first window
   for (int32_t s = 0; s < list.count; ++s) {
     const uint8_t cb = list.pairs[2 * s];
-    const int32_t end = list.pairs[2 * s + 1];
+    int32_t end = list.pairs[2 * s + 1];
+    if (aacd_huff::codes_spectral_values(cb)) {
+      // The following sections of spectral codebooks continue the same
+      // chain of differences: one run, whose end is the only exit to
+      // predict, rather than one per section.
+      while (s + 1 < list.count &&
+             aacd_huff::codes_spectral_values(list.pairs[2 * s + 2])) {
+        ++s;
+        end = list.pairs[2 * s + 1];
+      }
+    }
     while (band < end) {
       const int32_t group_end = group_top + num_swb;
       const int32_t stop = end < group_end ? end : group_end;
@@ -332,6 +343,7 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
         if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
           runs->begin[runs->count] = static_cast<int16_t>(p);
           runs->end[runs->count] = static_cast<int16_t>(top);
+          runs->book[runs->count] = static_cast<uint8_t>(book);
           ++runs->count;
         }
       } else if (runs == nullptr) {
