@@ -356,6 +356,37 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
   if (runs == nullptr) aacd_intclr(q + p, kFrameLines - p);
 }
 
+// Copies a band of `width` lines to `windows` windows from their lines in
+// a row; returns the end of them.  Widths of 4 to 16 lines (all of the
+// standard's but the widest bands at 8 and 11.025 kHz) take two fixed
+// copies each, which may overlap, so that no loop exit depends on the
+// width.
+const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
+                         int32_t windows) {
+  const auto copy = [](int32_t *at, const int32_t *src, size_t lines) {
+    __builtin_memcpy(at, src, lines * sizeof(int32_t));
+  };
+  if (width % 4 == 0 && width >= 4 && width <= 8) {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      copy(to, from, 4);
+      copy(to + width - 4, from + width - 4, 4);
+      from += width;
+    }
+  } else if (width % 4 == 0 && width > 8 && width <= 16) {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      copy(to, from, 8);
+      copy(to + width - 8, from + width - 8, 8);
+      from += width;
+    }
+  } else {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      for (int32_t i = 0; i < width; i += 4) copy(to + i, from + i, 4);
+      from += width;
+    }
+  }
+  return from;
+}
+
 // Eight short windows: the transmitted order within a group is band by
 // band and within a band window by window, so the bands a section covers
 // within a group are one run of lines of its codebook: they are decoded
@@ -381,20 +412,19 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     while (band < end && g < ics->num_window_groups) {
       const int32_t length = ics->window_group_length[g];
       const int32_t first = b;
-      int32_t lines = 0;  // per window
-      for (; band < end && b < num_swb; ++band, ++b) lines += width[b];
+      // the section's bands within this group
+      const int32_t bands = end - band < num_swb - b ? end - band : num_swb - b;
+      band += bands;
+      b += bands;
       if (coded) {
+        // per window: the widths add up to the distance of the band tops
+        const int32_t lines = tops[b - 1] - (tops[first] - width[first]);
         aacd_huff::decode_spectral_lines(book, c, run, lines * length);
         const int32_t *from = run;
         for (int32_t k = first; k < b; ++k) {
-          const int32_t start = tops[k] - width[k];
-          for (int32_t w = w0; w < w0 + length; ++w) {
-            int32_t *to = out + kShortWindowLines * w + start;
-            for (int32_t i = 0; i < width[k]; i += 4) {
-              __builtin_memcpy(to + i, from + i, 4 * sizeof(int32_t));
-            }
-            from += width[k];
-          }
+          from =
+              copy_band(from, out + kShortWindowLines * w0 + tops[k] - width[k],
+                        width[k], length);
         }
       }
       if (b == num_swb) {
