@@ -205,6 +205,43 @@ inline bool DequantiseSmallLines(const int32_t *q, const float *gain,
   return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
 }
 
+// Lines first .. end-1 of the escape codebook, whose magnitudes are spread
+// over the whole table: every eight lines take their powers from a gather
+// at min(|q|, 127), with no test but the one for lines of 128 or more,
+// which are redone.  Silent lines give +0.0 as the table's 0 times a
+// finite gain.
+inline void DequantiseEscapeLines(const int32_t *q, const float *gain,
+                                  float *out, int32_t first, int32_t end) {
+  int32_t i = first;
+  const auto eight = [&](__m256i x, float *to, __m256 g) {
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    const __m256i index =
+        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+    const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+    _mm256_storeu_ps(to, signed_product(x, v, g));
+    const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
+    return ~static_cast<uint32_t>(
+               _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
+           0xFFu;
+  };
+  for (; i + 8 <= end; i += 8) {
+    const uint32_t redo =
+        eight(load_lines(q + i), out + i, _mm256_loadu_ps(gain + i));
+    if (redo != 0) RedoLines(q + i, gain + i, out + i, redo);
+  }
+  if (i + 4 <= end) {
+    const __m256i x = _mm256_zextsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+    alignas(32) float four[8];
+    const uint32_t redo =
+        eight(x, four, _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)));
+    _mm_storeu_ps(out + i, _mm_load_ps(four));
+    if (redo != 0) RedoLines(q + i, gain + i, out + i, redo);
+    i += 4;
+  }
+  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+}
+
 // The gains of the count bands, eight at a time from the table of quarter
 // powers where all eight are in it, each +0.0 for a scale factor of 0.
 void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
@@ -287,21 +324,23 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
       });
 }
 
-// DequantiseSpectrum for values defined only inside the runs: the lines
-// between them are stored as +0.0 without q being read.
 // Runs of these codebooks take DequantiseSmallLines: their magnitudes are
 // below 16, and few of their eight lines are all silent (unlike those of
 // codebooks 1 and 3, which DequantiseLines stores at once).
 constexpr uint32_t kSmallBooks = (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6) |
                                  (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10);
 
+// DequantiseSpectrum for values defined only inside the runs: the lines
+// between them are stored as +0.0 without q being read.  With finite
+// gains, each run takes the loop its codebook suits; any loop gives the
+// same values, whatever the values of the run.
 void DequantiseSpectrumRuns(const aacd_ics_info *ics,
                             const int16_t *scale_factor, const int32_t *q,
                             const aacd_coded_runs &runs, float *spectrum) {
   alignas(32) float band[kBandGains];
   const int32_t bands = ics->num_windows * ics->num_swb[0];
   BandGains(scale_factor, bands, band);
-  const uint32_t small_books = GainsFinite(band, bands) ? kSmallBooks : 0u;
+  const bool finite = GainsFinite(band, bands);
   alignas(32) float gain[kFrameLines + kGainOverrun];
   for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
     FillGain(gain + first, count, g);
@@ -316,8 +355,14 @@ void DequantiseSpectrumRuns(const aacd_ics_info *ics,
     const int32_t end = runs.end[r] < kFrameLines ? runs.end[r] : kFrameLines;
     if (end <= begin) continue;
     ZeroLines(spectrum + line, begin - line);
-    if (((small_books >> (runs.book[r] & 31u)) & 1u) == 0 ||
-        !DequantiseSmallLines(q, gain, spectrum, begin, end, p)) {
+    const uint32_t book = runs.book[r] & 31u;
+    if (finite && ((kSmallBooks >> book) & 1u) != 0) {
+      if (!DequantiseSmallLines(q, gain, spectrum, begin, end, p)) {
+        DequantiseLines(q, gain, spectrum, begin, end, p);
+      }
+    } else if (finite && book == AACD_ESC_HCB) {
+      DequantiseEscapeLines(q, gain, spectrum, begin, end);
+    } else {
       DequantiseLines(q, gain, spectrum, begin, end, p);
     }
     line = end;

@@ -245,10 +245,11 @@ TEST(DequantiseRunsInfiniteGains, EveryPathGivesThePortableBits) {
   runs.count = 3;
   const int16_t begin[3] = {0, 96, 400};
   const int16_t end[3] = {96, 400, 1024};
+  const uint8_t books[3] = {4, 11, 6};
   for (int r = 0; r < 3; ++r) {
     runs.begin[r] = begin[r];
     runs.end[r] = end[r];
-    runs.book[r] = static_cast<uint8_t>(4 + r);
+    runs.book[r] = books[r];
   }
   state->config.cpu_path = AACD_CPU_PORTABLE;
   std::vector<float> expected(1024, -1.0f);
