@@ -37,8 +37,7 @@ constexpr int32_t kMaxFlatBands = 120;
 static_assert((AACD_WORK_QUANT - AACD_WORK_SECTIONS) * 4 >=
                   2 * (kMaxFlatBands + 1),
               "section list must fit its work memory area");
-static_assert(kMaxFlatBands + 8 <= kBandSlots,
-              "sfb_cb is written eight bands at a time");
+static_assert(kMaxFlatBands <= kBandSlots, "the bands must fit sfb_cb");
 
 // ------------------------------------------------------------------------
 // Section data
@@ -57,8 +56,27 @@ struct SectionScan {
   int32_t k;
 };
 
+// Entries of a scan's codebook row: those of sfb_cb, and room for the
+// stores that run past the last band.
+constexpr int32_t kCodebookRow = kBandSlots + 16;
+
+// Bands start .. stop-1 (start < kMaxFlatBands) of the row to cb: two
+// stores of eight, which may run past stop into the next section (written
+// after it) or past the last band (into the row's spare entries), and
+// eight more at a time for sections of more than 16 bands.
+AACD_INLINE void put_codebook(uint8_t *row, int32_t start, int32_t stop,
+                              uint8_t cb) {
+  const uint64_t eight = cb * 0x0101010101010101u;
+  __builtin_memcpy(row + start, &eight, sizeof(eight));
+  __builtin_memcpy(row + start + 8, &eight, sizeof(eight));
+  for (int32_t b = start + 16; b < stop; b += 8) {
+    __builtin_memcpy(row + b, &eight, sizeof(eight));
+  }
+}
+
 SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
-                          int32_t max_sfb, int32_t len_bits, uint8_t *pairs) {
+                          int32_t max_sfb, int32_t len_bits, uint8_t *pairs,
+                          uint8_t *row) {
   const uint32_t esc = (1u << len_bits) - 1u;
   int32_t k = 0;
   int32_t in_group = 0;  // k % num_swb
@@ -72,6 +90,7 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
       increment = aacd_cursor_get(c, len_bits);
     }
     length += static_cast<int32_t>(increment);
+    put_codebook(row, k, k + length < e ? k + length : e, codebook);
     k += length;
     in_group += length;
     while (in_group >= num_swb) in_group -= num_swb;
@@ -80,7 +99,9 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
     ++n;
     if (in_group == max_sfb) {
       // the bands of this group above max_sfb: an implicit silent section
+      const int32_t start = k;
       k += num_swb - max_sfb;
+      if (start < e) put_codebook(row, start, k < e ? k : e, AACD_ZERO_HCB);
       in_group = 0;
       pairs[2 * n] = AACD_ZERO_HCB;
       pairs[2 * n + 1] = static_cast<uint8_t>(k);
@@ -101,9 +122,11 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
   const int32_t len_bits = ics->sect_len_bits[0];
   if (len_bits < 1 || len_bits > 5) return false;  // 5 long, 3 short
 
+  uint8_t row[kCodebookRow];
+  __builtin_memcpy(row, sfb_cb, kBandSlots);
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   const SectionScan scan =
-      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs);
+      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
   aacd_cursor_close(r, &cursor);
 
   const int32_t n = scan.pairs;
@@ -114,22 +137,15 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     return true;
   }
   list->count = n;
-  // Eight bands per store: a section's last store may run up to seven
-  // bands past its end, into the next section (which writes them again) or
-  // past the last band, whose eight entries are kept aside and put back
-  // (e <= 120, so they are within sfb_cb).
-  uint64_t beyond;
-  __builtin_memcpy(&beyond, sfb_cb + e, sizeof(beyond));
-  int32_t band = 0;
-  for (int32_t s = 0; s < n; ++s) {
-    const uint64_t codebooks = list->pairs[2 * s] * 0x0101010101010101u;
-    const int32_t end = list->pairs[2 * s + 1];
-    for (; band < end; band += 8) {
-      __builtin_memcpy(sfb_cb + band, &codebooks, sizeof(codebooks));
-    }
-    band = end;
+  // The row holds sfb_cb with the sections' codebooks in its first e
+  // entries, but for up to 15 entries past them that the stores reached:
+  // those are put back before the row is copied.
+  if (e + 16 <= kBandSlots) {
+    __builtin_memcpy(row + e, sfb_cb + e, 16);
+  } else {
+    for (int32_t b = e; b < kBandSlots; ++b) row[b] = sfb_cb[b];
   }
-  __builtin_memcpy(sfb_cb + e, &beyond, sizeof(beyond));
+  __builtin_memcpy(sfb_cb, row, kBandSlots);
   return true;
 }
 
