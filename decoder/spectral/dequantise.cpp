@@ -181,13 +181,21 @@ inline bool DequantiseSmallLines(const int32_t *q, const float *gain,
                                  float *out, int32_t first, int32_t end,
                                  const SmallPowers &p) {
   __m256i seen = _mm256_setzero_si256();
-  int32_t i = first;
-  for (; i + 8 <= end; i += 8) {
-    const __m256i x = load_lines(q + i);
+  const auto eight = [&](int32_t at) {
+    const __m256i x = load_lines(q + at);
     const __m256i magnitude = _mm256_abs_epi32(x);
     seen = _mm256_or_si256(seen, magnitude);
-    _mm256_storeu_ps(out + i, signed_product(x, powers_below_16(magnitude, p),
-                                             _mm256_loadu_ps(gain + i)));
+    _mm256_storeu_ps(out + at, signed_product(x, powers_below_16(magnitude, p),
+                                              _mm256_loadu_ps(gain + at)));
+  };
+  int32_t i = first;
+  if (end - first >= 8) {
+    // The last eight lines end the run, overlapping the eight before them
+    // where its length is not a multiple of eight (the lines they share
+    // come out the same twice): no test of what is left.
+    for (; i < end - 8; i += 8) eight(i);
+    eight(end - 8);
+    return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
   }
   if (i + 4 <= end) {
     // four lines in the low half of eight
@@ -224,10 +232,17 @@ inline void DequantiseEscapeLines(const int32_t *q, const float *gain,
                _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
            0xFFu;
   };
-  for (; i + 8 <= end; i += 8) {
+  const auto lines = [&](int32_t at) {
     const uint32_t redo =
-        eight(load_lines(q + i), out + i, _mm256_loadu_ps(gain + i));
-    if (redo != 0) RedoLines(q + i, gain + i, out + i, redo);
+        eight(load_lines(q + at), out + at, _mm256_loadu_ps(gain + at));
+    if (redo != 0) RedoLines(q + at, gain + at, out + at, redo);
+  };
+  if (end - first >= 8) {
+    // the last eight lines overlapping the eight before them, as in
+    // DequantiseSmallLines
+    for (; i < end - 8; i += 8) lines(i);
+    lines(end - 8);
+    return;
   }
   if (i + 4 <= end) {
     const __m256i x = _mm256_zextsi128_si256(
