@@ -172,6 +172,91 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
 }
 
+// Lines first .. end-1 whose magnitudes the codebook keeps below 16 (most
+// of a spectrum): every eight lines take the same steps, without a test.
+// A silent line gives +0.0 as the rows' 0 times a finite gain.  Returns
+// false, having stored values to be redone, when a magnitude was 16 or
+// more after all.
+inline bool DequantiseSmallLines(const int32_t *q, const float *gain,
+                                 float *out, int32_t first, int32_t end,
+                                 const SmallPowers &p) {
+  __m256i seen = _mm256_setzero_si256();
+  const auto eight = [&](int32_t at) {
+    const __m256i x = load_lines(q + at);
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    seen = _mm256_or_si256(seen, magnitude);
+    _mm256_storeu_ps(out + at, signed_product(x, powers_below_16(magnitude, p),
+                                              _mm256_loadu_ps(gain + at)));
+  };
+  int32_t i = first;
+  if (end - first >= 8) {
+    // The last eight lines end the run, overlapping the eight before them
+    // where its length is not a multiple of eight (the lines they share
+    // come out the same twice): no test of what is left.
+    for (; i < end - 8; i += 8) eight(i);
+    eight(end - 8);
+    return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
+  }
+  if (i + 4 <= end) {
+    // four lines in the low half of eight
+    const __m256i x = _mm256_zextsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    seen = _mm256_or_si256(seen, magnitude);
+    const __m256 v =
+        signed_product(x, powers_below_16(magnitude, p),
+                       _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)));
+    _mm_storeu_ps(out + i, _mm256_castps256_ps128(v));
+    i += 4;
+  }
+  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+  return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
+}
+
+// Lines first .. end-1 of the escape codebook, whose magnitudes are spread
+// over the whole table: every eight lines take their powers from a gather
+// at min(|q|, 127), with no test but the one for lines of 128 or more,
+// which are redone.  Silent lines give +0.0 as the table's 0 times a
+// finite gain.
+inline void DequantiseEscapeLines(const int32_t *q, const float *gain,
+                                  float *out, int32_t first, int32_t end) {
+  int32_t i = first;
+  const auto eight = [&](__m256i x, float *to, __m256 g) {
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    const __m256i index =
+        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+    const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+    _mm256_storeu_ps(to, signed_product(x, v, g));
+    const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
+    return ~static_cast<uint32_t>(
+               _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
+           0xFFu;
+  };
+  const auto lines = [&](int32_t at) {
+    const uint32_t redo =
+        eight(load_lines(q + at), out + at, _mm256_loadu_ps(gain + at));
+    if (redo != 0) RedoLines(q + at, gain + at, out + at, redo);
+  };
+  if (end - first >= 8) {
+    // the last eight lines overlapping the eight before them, as in
+    // DequantiseSmallLines
+    for (; i < end - 8; i += 8) lines(i);
+    lines(end - 8);
+    return;
+  }
+  if (i + 4 <= end) {
+    const __m256i x = _mm256_zextsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+    alignas(32) float four[8];
+    const uint32_t redo =
+        eight(x, four, _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)));
+    _mm_storeu_ps(out + i, _mm_load_ps(four));
+    if (redo != 0) RedoLines(q + i, gain + i, out + i, redo);
+    i += 4;
+  }
+  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+}
+
 // The gains of the count bands, eight at a time from the table of quarter
 // powers where all eight are in it, each +0.0 for a scale factor of 0.
 void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
@@ -203,6 +288,20 @@ SmallPowers TableRows() {
   const float *table = aacd_const_iq_exp_tbl;
   return {{_mm256_loadu_ps(table), _mm256_loadu_ps(table + 8),
            _mm256_loadu_ps(table + 16), _mm256_loadu_ps(table + 24)}};
+}
+
+// Whether none of the count gains is infinite (scale factors far above
+// any encoder's), so that a silent line times its gain is +0.0.
+bool GainsFinite(const float *gain, int32_t count) {
+  const __m256 infinity = _mm256_set1_ps(INFINITY);
+  __m256 top = _mm256_setzero_ps();
+  int32_t j = 0;
+  for (; j + 8 <= count; j += 8)
+    top = _mm256_max_ps(top, _mm256_loadu_ps(gain + j));
+  bool finite =
+      _mm256_movemask_ps(_mm256_cmp_ps(top, infinity, _CMP_EQ_OQ)) == 0;
+  for (; j < count; ++j) finite = finite && gain[j] != INFINITY;
+  return finite;
 }
 
 // The line gains of the frame and the table rows, then visit(gain, rows).
@@ -240,20 +339,50 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
       });
 }
 
+// Runs of these codebooks take DequantiseSmallLines: their magnitudes are
+// below 16, and few of their eight lines are all silent (unlike those of
+// codebooks 1 and 3, which DequantiseLines stores at once).
+constexpr uint32_t kSmallBooks = (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6) |
+                                 (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10);
+
 // DequantiseSpectrum for values defined only inside the runs: the lines
-// between them are stored as +0.0 without q being read.
+// between them are stored as +0.0 without q being read.  With finite
+// gains, each run takes the loop its codebook suits; any loop gives the
+// same values, whatever the values of the run.
 void DequantiseSpectrumRuns(const aacd_ics_info *ics,
                             const int16_t *scale_factor, const int32_t *q,
                             const aacd_coded_runs &runs, float *spectrum) {
-  WithGains(ics, scale_factor, [&](const float *gain, const SmallPowers &p) {
-    int32_t line = 0;
-    ForEachRun(runs, [&](int32_t begin, int32_t end) {
-      ZeroLines(spectrum + line, begin - line);
-      DequantiseLines(q, gain, spectrum, begin, end, p);
-      line = end;
-    });
-    ZeroLines(spectrum + line, kFrameLines - line);
+  alignas(32) float band[kBandGains];
+  const int32_t bands = ics->num_windows * ics->num_swb[0];
+  BandGains(scale_factor, bands, band);
+  const bool finite = GainsFinite(band, bands);
+  alignas(32) float gain[kFrameLines + kGainOverrun];
+  for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
+    FillGain(gain + first, count, g);
   });
+  const SmallPowers p = TableRows();
+  // the runs as ForEachRun keeps them
+  const int32_t count =
+      runs.count < AACD_MAX_CODED_RUNS ? runs.count : AACD_MAX_CODED_RUNS;
+  int32_t line = 0;
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t begin = runs.begin[r] > line ? runs.begin[r] : line;
+    const int32_t end = runs.end[r] < kFrameLines ? runs.end[r] : kFrameLines;
+    if (end <= begin) continue;
+    ZeroLines(spectrum + line, begin - line);
+    const uint32_t book = runs.book[r] & 31u;
+    if (finite && ((kSmallBooks >> book) & 1u) != 0) {
+      if (!DequantiseSmallLines(q, gain, spectrum, begin, end, p)) {
+        DequantiseLines(q, gain, spectrum, begin, end, p);
+      }
+    } else if (finite && book == AACD_ESC_HCB) {
+      DequantiseEscapeLines(q, gain, spectrum, begin, end);
+    } else {
+      DequantiseLines(q, gain, spectrum, begin, end, p);
+    }
+    line = end;
+  }
+  ZeroLines(spectrum + line, kFrameLines - line);
 }
 }  // namespace x86_v3
 AACD_END_X86_V3

@@ -16,12 +16,15 @@ void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
 
 // The lines of a long window that spectral codebooks decoded: runs
 // [begin, end) in increasing, non-overlapping order.  A frame has at most
-// one run per section, and at most 120 sections.
+// one run per section, and at most 120 sections.  The codebook of each run
+// is a hint of its magnitudes (below 16 for codebooks 1..10) for the
+// choice of loop; the result does not depend on it.
 enum { AACD_MAX_CODED_RUNS = 128 };
 struct aacd_coded_runs {
   int32_t count;
   int16_t begin[AACD_MAX_CODED_RUNS];
   int16_t end[AACD_MAX_CODED_RUNS];
+  uint8_t book[AACD_MAX_CODED_RUNS];
 };
 
 // aacd_dequantise of a long window whose quantised values are defined only

@@ -37,8 +37,7 @@ constexpr int32_t kMaxFlatBands = 120;
 static_assert((AACD_WORK_QUANT - AACD_WORK_SECTIONS) * 4 >=
                   2 * (kMaxFlatBands + 1),
               "section list must fit its work memory area");
-static_assert(kMaxFlatBands + 8 <= kBandSlots,
-              "sfb_cb is written eight bands at a time");
+static_assert(kMaxFlatBands <= kBandSlots, "the bands must fit sfb_cb");
 
 // ------------------------------------------------------------------------
 // Section data
@@ -57,8 +56,27 @@ struct SectionScan {
   int32_t k;
 };
 
+// Entries of a scan's codebook row: those of sfb_cb, and room for the
+// stores that run past the last band.
+constexpr int32_t kCodebookRow = kBandSlots + 16;
+
+// Bands start .. stop-1 (start < kMaxFlatBands) of the row to cb: two
+// stores of eight, which may run past stop into the next section (written
+// after it) or past the last band (into the row's spare entries), and
+// eight more at a time for sections of more than 16 bands.
+AACD_INLINE void put_codebook(uint8_t *row, int32_t start, int32_t stop,
+                              uint8_t cb) {
+  const uint64_t eight = cb * 0x0101010101010101u;
+  __builtin_memcpy(row + start, &eight, sizeof(eight));
+  __builtin_memcpy(row + start + 8, &eight, sizeof(eight));
+  for (int32_t b = start + 16; b < stop; b += 8) {
+    __builtin_memcpy(row + b, &eight, sizeof(eight));
+  }
+}
+
 SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
-                          int32_t max_sfb, int32_t len_bits, uint8_t *pairs) {
+                          int32_t max_sfb, int32_t len_bits, uint8_t *pairs,
+                          uint8_t *row) {
   const uint32_t esc = (1u << len_bits) - 1u;
   int32_t k = 0;
   int32_t in_group = 0;  // k % num_swb
@@ -72,6 +90,7 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
       increment = aacd_cursor_get(c, len_bits);
     }
     length += static_cast<int32_t>(increment);
+    put_codebook(row, k, k + length < e ? k + length : e, codebook);
     k += length;
     in_group += length;
     while (in_group >= num_swb) in_group -= num_swb;
@@ -80,7 +99,9 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
     ++n;
     if (in_group == max_sfb) {
       // the bands of this group above max_sfb: an implicit silent section
+      const int32_t start = k;
       k += num_swb - max_sfb;
+      if (start < e) put_codebook(row, start, k < e ? k : e, AACD_ZERO_HCB);
       in_group = 0;
       pairs[2 * n] = AACD_ZERO_HCB;
       pairs[2 * n + 1] = static_cast<uint8_t>(k);
@@ -101,9 +122,11 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
   const int32_t len_bits = ics->sect_len_bits[0];
   if (len_bits < 1 || len_bits > 5) return false;  // 5 long, 3 short
 
+  uint8_t row[kCodebookRow];
+  __builtin_memcpy(row, sfb_cb, kBandSlots);
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   const SectionScan scan =
-      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs);
+      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
   aacd_cursor_close(r, &cursor);
 
   const int32_t n = scan.pairs;
@@ -114,22 +137,15 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
     return true;
   }
   list->count = n;
-  // Eight bands per store: a section's last store may run up to seven
-  // bands past its end, into the next section (which writes them again) or
-  // past the last band, whose eight entries are kept aside and put back
-  // (e <= 120, so they are within sfb_cb).
-  uint64_t beyond;
-  __builtin_memcpy(&beyond, sfb_cb + e, sizeof(beyond));
-  int32_t band = 0;
-  for (int32_t s = 0; s < n; ++s) {
-    const uint64_t codebooks = list->pairs[2 * s] * 0x0101010101010101u;
-    const int32_t end = list->pairs[2 * s + 1];
-    for (; band < end; band += 8) {
-      __builtin_memcpy(sfb_cb + band, &codebooks, sizeof(codebooks));
-    }
-    band = end;
+  // The row holds sfb_cb with the sections' codebooks in its first e
+  // entries, but for up to 15 entries past them that the stores reached:
+  // those are put back before the row is copied.
+  if (e + 16 <= kBandSlots) {
+    __builtin_memcpy(row + e, sfb_cb + e, 16);
+  } else {
+    for (int32_t b = e; b < kBandSlots; ++b) row[b] = sfb_cb[b];
   }
-  __builtin_memcpy(sfb_cb + e, &beyond, sizeof(beyond));
+  __builtin_memcpy(sfb_cb, row, kBandSlots);
   return true;
 }
 
@@ -182,8 +198,9 @@ AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
 // section by section: the bands of a section (split where it crosses the
 // end of a window group) share their codebook, so that the common case,
 // a spectrum codebook, takes its codewords as a run with the next lookup
-// index kept ahead, silent bands are skipped whole and the others go
-// through read_band_value.  The bands are those of sfb_cb, in the same
+// index kept ahead (adjacent sections of spectrum codebooks as one run),
+// silent bands are skipped whole and the others go through
+// read_band_value.  The bands are those of sfb_cb, in the same
 // order.  The loop works on a copy of the cursor that the compiler can
 // keep in registers (stores to the rows cannot change it).
 bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
@@ -199,7 +216,17 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
   int32_t w0 = 0;         // the group's first window
   for (int32_t s = 0; s < list.count; ++s) {
     const uint8_t cb = list.pairs[2 * s];
-    const int32_t end = list.pairs[2 * s + 1];
+    int32_t end = list.pairs[2 * s + 1];
+    if (aacd_huff::codes_spectral_values(cb)) {
+      // The following sections of spectral codebooks continue the same
+      // chain of differences: one run, whose end is the only exit to
+      // predict, rather than one per section.
+      while (s + 1 < list.count &&
+             aacd_huff::codes_spectral_values(list.pairs[2 * s + 2])) {
+        ++s;
+        end = list.pairs[2 * s + 1];
+      }
+    }
     while (band < end) {
       const int32_t group_end = group_top + num_swb;
       const int32_t stop = end < group_end ? end : group_end;
@@ -332,6 +359,7 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
         if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
           runs->begin[runs->count] = static_cast<int16_t>(p);
           runs->end[runs->count] = static_cast<int16_t>(top);
+          runs->book[runs->count] = static_cast<uint8_t>(book);
           ++runs->count;
         }
       } else if (runs == nullptr) {
@@ -342,6 +370,37 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     band = end;
   }
   if (runs == nullptr) aacd_intclr(q + p, kFrameLines - p);
+}
+
+// Copies a band of `width` lines to `windows` windows from their lines in
+// a row; returns the end of them.  Widths of 4 to 16 lines (all of the
+// standard's but the widest bands at 8 and 11.025 kHz) take two fixed
+// copies each, which may overlap, so that no loop exit depends on the
+// width.
+const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
+                         int32_t windows) {
+  const auto copy = [](int32_t *at, const int32_t *src, size_t lines) {
+    __builtin_memcpy(at, src, lines * sizeof(int32_t));
+  };
+  if (width % 4 == 0 && width >= 4 && width <= 8) {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      copy(to, from, 4);
+      copy(to + width - 4, from + width - 4, 4);
+      from += width;
+    }
+  } else if (width % 4 == 0 && width > 8 && width <= 16) {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      copy(to, from, 8);
+      copy(to + width - 8, from + width - 8, 8);
+      from += width;
+    }
+  } else {
+    for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+      for (int32_t i = 0; i < width; i += 4) copy(to + i, from + i, 4);
+      from += width;
+    }
+  }
+  return from;
 }
 
 // Eight short windows: the transmitted order within a group is band by
@@ -369,20 +428,19 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     while (band < end && g < ics->num_window_groups) {
       const int32_t length = ics->window_group_length[g];
       const int32_t first = b;
-      int32_t lines = 0;  // per window
-      for (; band < end && b < num_swb; ++band, ++b) lines += width[b];
+      // the section's bands within this group
+      const int32_t bands = end - band < num_swb - b ? end - band : num_swb - b;
+      band += bands;
+      b += bands;
       if (coded) {
+        // per window: the widths add up to the distance of the band tops
+        const int32_t lines = tops[b - 1] - (tops[first] - width[first]);
         aacd_huff::decode_spectral_lines(book, c, run, lines * length);
         const int32_t *from = run;
         for (int32_t k = first; k < b; ++k) {
-          const int32_t start = tops[k] - width[k];
-          for (int32_t w = w0; w < w0 + length; ++w) {
-            int32_t *to = out + kShortWindowLines * w + start;
-            for (int32_t i = 0; i < width[k]; i += 4) {
-              __builtin_memcpy(to + i, from + i, 4 * sizeof(int32_t));
-            }
-            from += width[k];
-          }
+          from =
+              copy_band(from, out + kShortWindowLines * w0 + tops[k] - width[k],
+                        width[k], length);
         }
       }
       if (b == num_swb) {

@@ -172,7 +172,9 @@ std::vector<bool> Defined(const RunLayout &layout) {
 class DequantiseRuns : public ::testing::TestWithParam<RunLayout> {};
 
 // Lines outside the runs hold values that must not be read: the result is
-// that of aacd_dequantise with those lines 0, bit for bit, on every path.
+// that of aacd_dequantise with those lines 0, bit for bit, on every path,
+// whatever codebook the record names for the runs (a codebook of small
+// values with large ones in its run included).
 TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
   auto state = std::make_unique<aacd_dec_state>();
   std::memset(state.get(), 0, sizeof(aacd_dec_state));
@@ -181,40 +183,85 @@ TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
   const aacd_ics_info ics =
       *state->templates.ics_template[AACD_ONLY_LONG_SEQUENCE];
 
-  aacd_coded_runs runs{};
-  for (const auto &run : GetParam().runs) {
-    runs.begin[runs.count] = run.first;
-    runs.end[runs.count] = run.second;
-    ++runs.count;
-  }
   const std::vector<bool> defined = Defined(GetParam());
   std::mt19937 random(5);
   std::uniform_int_distribution<int32_t> scale(90, 200);
   std::vector<int16_t> sf(128);
   for (int16_t &v : sf) v = static_cast<int16_t>(scale(random));
-  std::vector<int32_t> q = Quantised(Values::kExtreme, 21);
-  std::vector<int32_t> zeroed = q;
-  for (int i = 0; i < 1024; ++i) {
-    if (defined[i]) continue;
-    q[i] = i % 2 != 0 ? INT32_MIN : 100000;  // never to be read
-    zeroed[i] = 0;
-  }
-
   std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
   if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
-  for (uint32_t path : paths) {
-    state->config.cpu_path = path;
-    std::vector<float> expected(1024, -1.0f);
-    std::vector<float> spectrum(1024, -1.0f);
-    aacd_dequantise(state.get(), &ics, zeroed.data(), sf.data(),
-                    expected.data());
-    aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
-                         spectrum.data());
+  for (Values kind : {Values::kSmall, Values::kExtreme}) {
+    std::vector<int32_t> q = Quantised(kind, 21);
+    std::vector<int32_t> zeroed = q;
     for (int i = 0; i < 1024; ++i) {
-      ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
-          << "line " << i << ": " << spectrum[i] << " instead of "
-          << expected[i] << " on path 0x" << std::hex << path;
+      if (defined[i]) continue;
+      q[i] = i % 2 != 0 ? INT32_MIN : 100000;  // never to be read
+      zeroed[i] = 0;
     }
+    for (uint8_t book : {0, 1, 4, 11}) {
+      aacd_coded_runs runs{};
+      for (const auto &run : GetParam().runs) {
+        runs.begin[runs.count] = run.first;
+        runs.end[runs.count] = run.second;
+        runs.book[runs.count] = book;
+        ++runs.count;
+      }
+      for (uint32_t path : paths) {
+        state->config.cpu_path = path;
+        std::vector<float> expected(1024, -1.0f);
+        std::vector<float> spectrum(1024, -1.0f);
+        aacd_dequantise(state.get(), &ics, zeroed.data(), sf.data(),
+                        expected.data());
+        aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
+                             spectrum.data());
+        for (int i = 0; i < 1024; ++i) {
+          ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
+              << "line " << i << ": " << spectrum[i] << " instead of "
+              << expected[i] << " with codebook " << int{book} << " on path 0x"
+              << std::hex << path;
+        }
+      }
+    }
+  }
+}
+
+// Scale factors far above any encoder's give infinite gains, and a silent
+// line times an infinite gain is not +0.0: every path keeps the same
+// values, bit for bit (NaN included), as the portable one.
+TEST(DequantiseRunsInfiniteGains, EveryPathGivesThePortableBits) {
+  auto state = std::make_unique<aacd_dec_state>();
+  std::memset(state.get(), 0, sizeof(aacd_dec_state));
+  state->templates.templates_sfi = -1;
+  aacd_decoder_setupParameters(state.get(), 4);
+  const aacd_ics_info ics =
+      *state->templates.ics_template[AACD_ONLY_LONG_SEQUENCE];
+  std::vector<int16_t> sf(128, 120);
+  for (int b = 0; b < 128; b += 2) sf[b] = 700;  // 2^150: infinite
+  std::vector<int32_t> q = Quantised(Values::kSmall, 8);
+  for (int i = 0; i < 1024; ++i) {
+    if (i / 8 % 3 == 0) q[i] = 0;  // eight silent lines
+  }
+  aacd_coded_runs runs{};
+  runs.count = 3;
+  const int16_t begin[3] = {0, 96, 400};
+  const int16_t end[3] = {96, 400, 1024};
+  const uint8_t books[3] = {4, 11, 6};
+  for (int r = 0; r < 3; ++r) {
+    runs.begin[r] = begin[r];
+    runs.end[r] = end[r];
+    runs.book[r] = books[r];
+  }
+  state->config.cpu_path = AACD_CPU_PORTABLE;
+  std::vector<float> expected(1024, -1.0f);
+  aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
+                       expected.data());
+  state->config.cpu_path = aacd_cpu_path();
+  std::vector<float> spectrum(1024, -1.0f);
+  aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
+                       spectrum.data());
+  for (int i = 0; i < 1024; ++i) {
+    ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
+        << "line " << i << ": " << spectrum[i] << " instead of " << expected[i];
   }
 }
 

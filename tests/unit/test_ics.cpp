@@ -143,6 +143,9 @@ TEST_P(SectionData, ListCodebooksAndValidity) {
     if (flat[i] >= 1 && flat[i] <= 11) put_zero_lines(w, flat[i], lines);
   }
 
+  // Entries past the bands keep what they held.
+  constexpr uint8_t kKept = 0xEE;
+  for (int i = 0; i < 128; ++i) d.state->sfb_cb[0][i] = kKept;
   const int32_t result = decode(w);
   EXPECT_EQ(d.state->frame_error_flags, 0u);
   if (c.pairs.empty()) {
@@ -157,6 +160,9 @@ TEST_P(SectionData, ListCodebooksAndValidity) {
   EXPECT_EQ(section_list(static_cast<int>(c.pairs.size())), c.pairs);
   for (size_t i = 0; i < flat.size(); ++i) {
     EXPECT_EQ(sfb_cb()[i], flat[i]) << "band " << i;
+  }
+  for (size_t i = flat.size(); i < 128; ++i) {
+    EXPECT_EQ(sfb_cb()[i], kKept) << "entry " << i;
   }
   EXPECT_EQ(flat.size(),
             static_cast<size_t>(num_swb * static_cast<int>(lengths.size())));
