@@ -31,12 +31,6 @@
 #include <iterator>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
-
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "tables/huffman_classes.h"
@@ -160,8 +154,8 @@ struct BookData;
   }
 AACD_ROW_BOOK_DATA(1, kBook1, aacd_const_book1, true, kSignedQuadValues);
 AACD_ROW_BOOK_DATA(2, kBook2, aacd_const_book2, true, kSignedQuadValues);
-AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, false, kSignedQuadRows);
-AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, false, kSignedQuadRows);
+AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, false, kSignedQuadValues2);
+AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, false, kSignedQuadValues2);
 AACD_ROW_BOOK_DATA(5, kBook5, aacd_const_book5, true, kSignedPairValues);
 AACD_ROW_BOOK_DATA(6, kBook6, aacd_const_book6, true, kSignedPairValues);
 AACD_PAIR_BOOK_DATA(7, kBook7, aacd_const_book7);
@@ -480,7 +474,7 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
 // word that gives its tuple whole has the bits the tuple takes in bits
 // 0..3, bits 4 and 5 clear, so that the window shifts by the word's low six
 // bits as they are (the shift instructions of x86-64 and Arm use no more),
-// and the tuple from bit 6 on: a row of kSignedQuadRows, or two 5-bit
+// and the tuple from bit 6 on: a row of kSignedQuadValues2, or two 5-bit
 // elements.  Other words have kTupleOther set: codebook 11's tuples with
 // escapes (the bits they take, and the row of kBook11EscapePairs from bit
 // 5 on), or with 0 bits taken the first of their entries in the second
@@ -669,33 +663,12 @@ struct SecondLookup<11> {
   static constexpr const uint16_t *tuples = aacd_tables::kBook11SecondTuples;
 };
 
-// Four signed bytes widened into q[0..3]: SSE2 (part of every x86-64
-// processor) and Advanced SIMD do it in a few lane operations, which
-// compilers do not find for the loop.
-AACD_INLINE void widen_quad(int32_t *q, const int8_t *row) {
-#if defined(__SSE2__)
-  int32_t bytes;
-  __builtin_memcpy(&bytes, row, 4);
-  const __m128i b = _mm_cvtsi32_si128(bytes);
-  const __m128i w =
-      _mm_unpacklo_epi16(_mm_unpacklo_epi8(b, b), _mm_unpacklo_epi8(b, b));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm_srai_epi32(w, 24));
-#elif defined(__aarch64__)
-  int32_t bytes;
-  __builtin_memcpy(&bytes, row, 4);
-  const int16x4_t h =
-      vget_low_s16(vmovl_s8(vreinterpret_s8_s32(vdup_n_s32(bytes))));
-  vst1q_s32(q, vmovl_s16(h));
-#else
-  for (int32_t j = 0; j < 4; ++j) q[j] = row[j];
-#endif
-}
-
 // The tuple of a single-tuple lookup word that gives it whole, into q.
 template <int32_t Book>
 AACD_INLINE void put_tuple(int32_t *q, uint32_t word) {
   if constexpr (book_dim(Book) == 4) {
-    widen_quad(q, BookData<Book>::values[word >> kTupleValueShift]);
+    const auto &row = BookData<Book>::values[word >> kTupleValueShift];
+    __builtin_memcpy(q, row, sizeof(row));
   } else {
     q[0] = tuple_element<Book>(word, 0);
     q[1] = tuple_element<Book>(word, 1);

@@ -199,7 +199,7 @@ def lookup_table(book, entries):
 # bits.  A word that gives its tuple whole holds the bits the tuple takes
 # in bits 0..3 and 0 in bits 4 and 5, so that a shift by the word's low six
 # bits (all that a 64-bit shift of x86-64 or Arm uses) takes the tuple, and
-# from bit 6 on the tuple: for 4-tuples its row in kSignedQuadRows, for
+# from bit 6 on the tuple: for 4-tuples its row in kSignedQuadValues2, for
 # 2-tuples the elements as two's complement fields of 5 bits.  Any other
 # word has TUPLE_OTHER_FLAG set: with the bits taken, codebook 11's tuples
 # with escapes, whose elements (escapes as +-16) are a row of
@@ -435,7 +435,7 @@ CLASSES_COMMENT = """\
 //   uses stay in the first-level data cache: where a codeword and all its
 //   sign bits end within them, the bits they take (bits 0..3, bits 4 and 5
 //   clear) and from bit 6 on the signed tuple: the 4-tuples of codebooks 3
-//   and 4 as their row in kSignedQuadRows, 2-tuples as two's complement
+//   and 4 as their row in kSignedQuadValues2, 2-tuples as two's complement
 //   fields of 5 bits, element j at bit 6 + 5j.  Other words have bit 4
 //   set: codebook 11's tuples with escapes (elements of 16) with the bits
 //   they take and from bit 5 on their row in kBook11EscapePairs (escapes as
@@ -477,7 +477,7 @@ def write_classes(books, classes):
                "uint16_t", 4, 8)
     emit_values(out, "kSignedQuadValues", signed_tuple_values(4, 1))
     emit_values(out, "kSignedPairValues", signed_tuple_values(2, 4))
-    emit_values(out, "kSignedQuadRows", signed_tuple_values(4, 2), "int8_t", 1)
+    emit_values(out, "kSignedQuadValues2", signed_tuple_values(4, 2))
     for b in BOOK_ORDER[:-1]:
         out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
                    % (hidden_name(b), TUPLE_BITS[b]))

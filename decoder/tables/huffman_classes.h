@@ -14,7 +14,7 @@
 //   uses stay in the first-level data cache: where a codeword and all its
 //   sign bits end within them, the bits they take (bits 0..3, bits 4 and 5
 //   clear) and from bit 6 on the signed tuple: the 4-tuples of codebooks 3
-//   and 4 as their row in kSignedQuadRows, 2-tuples as two's complement
+//   and 4 as their row in kSignedQuadValues2, 2-tuples as two's complement
 //   fields of 5 bits, element j at bit 6 + 5j.  Other words have bit 4
 //   set: codebook 11's tuples with escapes (elements of 16) with the bits
 //   they take and from bit 5 on their row in kBook11EscapePairs (escapes as
@@ -1445,7 +1445,7 @@ alignas(8) inline constexpr int32_t kSignedPairValues[81][2] = {
     {4, 4},
 };
 
-alignas(4) inline constexpr int8_t kSignedQuadRows[625][4] = {
+alignas(16) inline constexpr int32_t kSignedQuadValues2[625][4] = {
     {-2, -2, -2, -2}, {-1, -2, -2, -2}, {0, -2, -2, -2}, {1, -2, -2, -2},
     {2, -2, -2, -2}, {-2, -1, -2, -2}, {-1, -1, -2, -2}, {0, -1, -2, -2},
     {1, -1, -2, -2}, {2, -1, -2, -2}, {-2, 0, -2, -2}, {-1, 0, -2, -2},
