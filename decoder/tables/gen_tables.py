@@ -212,6 +212,37 @@ TUPLE_OTHER_SHIFT = 5
 TUPLE_VALUE_SHIFT = 6
 PAIR_FIELD_BITS = 5
 
+# The rows of the signed 4-tuples of -2..2 (codebooks 3 and 4), the most
+# frequent first: ordered by the bits codebook 4 takes for them (codeword
+# and sign bits), then codebook 3, so that the rows a frame uses share few
+# cache lines.  Set by order_quad_rows.
+QUAD_ROWS = []
+QUAD_ROW_OF = {}
+
+
+def order_quad_rows(books):
+    def taken(book):
+        bits = {}
+        for e in books[book]:
+            signs = sum(1 for v in e["tuple"] if v != 0)
+            for pattern in range(1 << signs):
+                values = list(e["tuple"])
+                nonzero = [j for j, v in enumerate(values) if v != 0]
+                for k, j in enumerate(nonzero):
+                    if (pattern >> (signs - 1 - k)) & 1:
+                        values[j] = -values[j]
+                bits[tuple(values)] = e["length"] + signs
+        return bits
+    four, three = taken("4"), taken("3")
+    rows = signed_tuple_values(4, 2)
+    assert set(map(tuple, rows)) == set(four) == set(three)
+    rows.sort(key=lambda r: (four[tuple(r)], three[tuple(r)],
+                             signed_tuple_index(4, 2, r)))
+    QUAD_ROWS[:] = rows
+    QUAD_ROW_OF.clear()
+    QUAD_ROW_OF.update({tuple(r): i for i, r in enumerate(rows)})
+
+
 # The tuples of codebook 11 with escapes, in the order their words first
 # need them.
 ESCAPE_PAIRS = []
@@ -231,7 +262,7 @@ def tuple_word(book, total, values):
         assert index < (1 << (16 - TUPLE_OTHER_SHIFT))
         return total | TUPLE_OTHER_FLAG | index << TUPLE_OTHER_SHIFT
     if len(values) == 4:
-        row = signed_tuple_index(4, 2, values)
+        row = QUAD_ROW_OF[tuple(values)]
         assert row < (1 << (16 - TUPLE_VALUE_SHIFT))
         return total | row << TUPLE_VALUE_SHIFT
     word = total
@@ -370,9 +401,10 @@ def multi_lookup(book, entries):
     return table
 
 
-def emit_values(out, name, rows, ctype="int32_t", size=4):
+def emit_values(out, name, rows, ctype="int32_t", size=4, align=None):
+    align = align or size * len(rows[0])
     out.append("\nalignas(%d) inline constexpr %s %s[%d][%d] = {\n"
-               % (size * len(rows[0]), ctype, name, len(rows), len(rows[0])))
+               % (align, ctype, name, len(rows), len(rows[0])))
     for i in range(0, len(rows), 4):
         out.append("    %s,\n" % ", ".join(
             "{%s}" % ", ".join(str(v) for v in r) for r in rows[i:i + 4]))
@@ -477,7 +509,7 @@ def write_classes(books, classes):
                "uint16_t", 4, 8)
     emit_values(out, "kSignedQuadValues", signed_tuple_values(4, 1))
     emit_values(out, "kSignedPairValues", signed_tuple_values(2, 4))
-    emit_values(out, "kSignedQuadValues2", signed_tuple_values(4, 2))
+    emit_values(out, "kSignedQuadValues2", QUAD_ROWS, align=64)
     for b in BOOK_ORDER[:-1]:
         out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
                    % (hidden_name(b), TUPLE_BITS[b]))
@@ -687,6 +719,7 @@ def write(name, text):
 
 def main():
     books = load_codebooks()
+    order_quad_rows(books)
     classes = load_classes()
     for b in BOOK_ORDER:
         check_codebook(b, books[b], classes[b])
