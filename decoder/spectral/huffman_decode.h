@@ -537,8 +537,8 @@ AACD_INLINE void decode_long_tuple(aacd_bit_cursor *local, int32_t *q) {
 
 // The fields of a multi-tuple lookup word (codebooks 1, 2, 5, 6).
 constexpr uint32_t kMultiTakenMask = 15;  // 0: the first tuple ends further on
-constexpr int32_t kMultiFirstShift = 6;   // bits of the first tuple alone
-constexpr int32_t kMultiLinesShift = 10;  // lines the word's tuples give
+constexpr int32_t kMultiFirstShift = 4;   // bits of the first tuple alone
+constexpr int32_t kMultiLinesShift = 8;   // lines the word's tuples give
 constexpr int32_t kMultiRowShift = 16;    // tuple k's value row at 16 + 8k
 
 // Tuples a multi-tuple lookup word can give: six in 64-bit words, two in
@@ -558,7 +558,7 @@ AACD_INLINE int32_t multi_first_bits(Word word) {
 }
 template <typename Word>
 AACD_INLINE int32_t multi_lines(Word word) {
-  return static_cast<int32_t>((word >> kMultiLinesShift) & 63u);
+  return static_cast<int32_t>((word >> kMultiLinesShift) & 0xFFu);
 }
 
 // The value row of tuple k of a multi-tuple lookup word.
@@ -595,13 +595,13 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   // One word at q + p; false when the run ends after it.
   const auto step = [&]() __attribute__((always_inline)) {
     const auto word = Data::tuples[index];
-    if (__builtin_expect(multi_taken(word) == 0, 0)) {
+    const int32_t taken = multi_taken(word);
+    if (__builtin_expect(taken == 0, 0)) {
       decode_long_tuple<Book>(&local, q + p);
       p += dim;
       return false;
     }
-    // bits 4 and 5 are clear: the shift needs no mask
-    aacd_cursor_consume(&local, static_cast<int32_t>(word & 63u));
+    aacd_cursor_consume(&local, taken);
     index = local.window >> index_shift;
     for (int32_t k = 0; k < most; ++k) {
       put_multi_row<Book>(q + p + k * dim, word, k);

@@ -370,16 +370,14 @@ def first_codeword(entries, index, bits, pos):
 def multi_lookup(book, entries):
     """2^TUPLE_BITS[book] words for a codebook of MULTI_BOOKS: where the
     first codeword ends within the index, (bits taken by the tuples the
-    word gives) | (bits of the first alone << 6) | (lines they give << 10)
+    word gives) | (bits of the first alone << 4) | (lines they give << 8)
     | (value row of tuple k << (16 + 8k)), for up to MULTI_BOOKS[book]
     tuples whose codewords end within the index one after the other (the
-    row fields of absent tuples 0); 0 where the first ends further on.
-    Bits 4 and 5 are 0, so that a shift by the word's low six bits takes
-    the tuples."""
+    row fields of absent tuples 0); 0 where the first ends further on."""
     bits = TUPLE_BITS[book]
     dim = BOOKS[book][1]
     most = MULTI_BOOKS[book]
-    assert bits < 16 and most * dim < 64
+    assert bits < 16 and most * dim < 256
     table = []
     for index in range(1 << bits):
         pos = 0
@@ -391,10 +389,10 @@ def multi_lookup(book, entries):
                 break
             pos += e["length"]
             if not rows:
-                word |= pos << 6
+                word |= pos << 4
             rows.append(signed_tuple_index(dim, BOOKS[book][2], e["tuple"]))
         if rows:
-            word |= pos | (len(rows) * dim) << 10
+            word |= pos | (len(rows) * dim) << 8
             for k, row in enumerate(rows):
                 word |= row << (16 + 8 * k)
         table.append(word)
@@ -477,11 +475,11 @@ CLASSES_COMMENT = """\
 //   ends further on;
 // - codebooks 1 (64-bit words, up to six tuples), 2, 5 and 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
-//   codewords end within the index: the bits they take (bits 0..3, bits 4
-//   and 5 clear), the bits of the first alone (bits 6..9), the lines they
-//   give (bits 10..15) and tuple k's row in kSignedQuadValues (codebooks
-//   1, 2) or kSignedPairValues (5, 6) at bit 16 + 8k; 0 where the first
-//   codeword ends further on.
+//   codewords end within the index: the bits they take (bits 0..3), the
+//   bits of the first alone (bits 4..7), the lines they give (bits 8..15)
+//   and tuple k's row in kSignedQuadValues (codebooks 1, 2) or
+//   kSignedPairValues (5, 6) at bit 16 + 8k; 0 where the first codeword
+//   ends further on.
 // Internal to the library.
 """
 

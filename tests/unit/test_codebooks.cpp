@@ -288,7 +288,6 @@ void ExpectMultiTupleLookupAgrees(const BookParams &b) {
       continue;
     }
     ASSERT_EQ(aacd_huff::multi_taken(word), taken.back()) << "index " << index;
-    ASSERT_EQ(word & 63u, uint64_t(taken.back())) << "shift, index " << index;
     ASSERT_EQ(aacd_huff::multi_first_bits(word), taken[0]) << index;
     ASSERT_EQ(aacd_huff::multi_lines(word),
               static_cast<int>(tuples.size()) * b.dim)
