@@ -714,9 +714,10 @@ AACD_INLINE void take_other_tuple(aacd_bit_cursor *c, int32_t *q,
 // at its start only, and each next index comes straight from the shifted
 // window: the refill stays off the chain from one tuple to the next.  The
 // tuples the lookup does not give whole (escapes, the second lookup, the
-// rare long tuples) take more; a refill after each of them lets the run
-// go on.  The loop works on a copy of the cursor that the compiler can keep
-// in registers; the call for long tuples works on a spilled copy.
+// rare long tuples) take more: each ends its run and is decoded after it,
+// in one place for all the run's steps, before the next run's refill.  The
+// loop works on a copy of the cursor that the compiler can keep in
+// registers; the call for long tuples works on a spilled copy.
 template <int32_t Book>
 void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
