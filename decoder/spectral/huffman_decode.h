@@ -130,53 +130,42 @@ struct BookData;
     static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;   \
     static constexpr const aacd_huff_entry *codes = CODES;               \
   }
-// The tables every spectrum codebook has, and how its tuple lookup words
-// give their tuples: several per word (multi) and as rows of a value table
-// (rows), or one per word as bit fields.
-#define AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, MULTI, ROWS)           \
+// The tables every spectrum codebook has: its tuple lookup, whose words
+// give several tuples (multi) or one, and the table of the value rows they
+// give (none for the single-tuple pair codebooks, whose words hold the
+// values).
+#define AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, MULTI)                 \
   static constexpr const auto &classes = aacd_tables::TABLES##Classes;  \
   static constexpr const auto &lookup = aacd_tables::TABLES##Lookup;    \
   static constexpr const aacd_huff_entry *codes = CODES;                \
   static constexpr const auto &tuples = aacd_tables::TABLES##Tuples;    \
   static constexpr int32_t tuple_bits = aacd_tables::TABLES##TupleBits; \
-  static constexpr bool multi = MULTI;                                  \
-  static constexpr bool rows = ROWS
-#define AACD_SPECTRUM_BOOK_DATA(N, TABLES, CODES)           \
-  template <>                                               \
-  struct BookData<N> {                                      \
-    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, false, false); \
-  }
-// Codebooks whose tuple lookup words give the tuple as a row of a value
-// table.
-#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, VALUES)           \
+  static constexpr bool multi = MULTI
+#define AACD_ROW_BOOK_DATA(N, TABLES, CODES, MULTI, VALUES)    \
   template <>                                                  \
   struct BookData<N> {                                         \
-    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, false, true);     \
+    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, MULTI);           \
     static constexpr const auto &values = aacd_tables::VALUES; \
   }
-// Codebooks whose tuple lookup gives several tuples per word, as rows of a
-// value table.
-#define AACD_MULTI_BOOK_DATA(N, TABLES, CODES, VALUES)         \
-  template <>                                                  \
-  struct BookData<N> {                                         \
-    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, true, false);     \
-    static constexpr const auto &values = aacd_tables::VALUES; \
+#define AACD_PAIR_BOOK_DATA(N, TABLES, CODES)        \
+  template <>                                        \
+  struct BookData<N> {                               \
+    AACD_SPECTRUM_BOOK_FIELDS(TABLES, CODES, false); \
   }
-AACD_MULTI_BOOK_DATA(1, kBook1, aacd_const_book1, kSignedQuadValues);
-AACD_MULTI_BOOK_DATA(2, kBook2, aacd_const_book2, kSignedQuadValues);
-AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, kSignedQuadValues2);
-AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, kSignedQuadValues2);
-AACD_MULTI_BOOK_DATA(5, kBook5, aacd_const_book5, kSignedPairValues);
-AACD_MULTI_BOOK_DATA(6, kBook6, aacd_const_book6, kSignedPairValues);
-AACD_SPECTRUM_BOOK_DATA(7, kBook7, aacd_const_book7);
-AACD_SPECTRUM_BOOK_DATA(8, kBook8, aacd_const_book8);
-AACD_SPECTRUM_BOOK_DATA(9, kBook9, aacd_const_book9);
-AACD_SPECTRUM_BOOK_DATA(10, kBook10, aacd_const_book10);
-AACD_SPECTRUM_BOOK_DATA(11, kBook11, aacd_const_book11);
+AACD_ROW_BOOK_DATA(1, kBook1, aacd_const_book1, true, kSignedQuadValues);
+AACD_ROW_BOOK_DATA(2, kBook2, aacd_const_book2, true, kSignedQuadValues);
+AACD_ROW_BOOK_DATA(3, kBook3, aacd_const_book3, false, kSignedQuadValues2);
+AACD_ROW_BOOK_DATA(4, kBook4, aacd_const_book4, false, kSignedQuadValues2);
+AACD_ROW_BOOK_DATA(5, kBook5, aacd_const_book5, true, kSignedPairValues);
+AACD_ROW_BOOK_DATA(6, kBook6, aacd_const_book6, true, kSignedPairValues);
+AACD_PAIR_BOOK_DATA(7, kBook7, aacd_const_book7);
+AACD_PAIR_BOOK_DATA(8, kBook8, aacd_const_book8);
+AACD_PAIR_BOOK_DATA(9, kBook9, aacd_const_book9);
+AACD_PAIR_BOOK_DATA(10, kBook10, aacd_const_book10);
+AACD_PAIR_BOOK_DATA(11, kBook11, aacd_const_book11);
 AACD_BOOK_DATA(12, kBookScl, aacd_const_bookscl);
-#undef AACD_MULTI_BOOK_DATA
+#undef AACD_PAIR_BOOK_DATA
 #undef AACD_ROW_BOOK_DATA
-#undef AACD_SPECTRUM_BOOK_DATA
 #undef AACD_SPECTRUM_BOOK_FIELDS
 #undef AACD_BOOK_DATA
 
@@ -481,21 +470,52 @@ AACD_INLINE void decode_tuple(Bits *r, int32_t *q) {
 // ------------------------------------------------------------------------
 // Spectral lines through a cursor
 
-// The fields of a tuple lookup word.
-constexpr uint32_t kTupleBitsMask = 63;  // 0: the tuple ends further on
-constexpr uint32_t kTupleEscape = 1u << 8;
-constexpr uint32_t kTupleSecondLookup = 1u << 7;  // continues in the second
+// The fields of a single-tuple lookup word (codebooks 3, 4, 7..11).  A
+// word that gives its tuple whole has the bits the tuple takes in bits
+// 0..3, bits 4 and 5 clear, so that the window shifts by the word's low six
+// bits as they are (the shift instructions of x86-64 and Arm use no more),
+// and the tuple from bit 6 on: a row of kSignedQuadValues2, or two 5-bit
+// elements.  Other words have kTupleOther set: codebook 11's tuples with
+// escapes (the bits they take, and the row of kBook11EscapePairs from bit
+// 5 on), or with 0 bits taken the first of their entries in the second
+// lookup (codebooks 4 and 11) or a tuple that ends further on.
+constexpr uint32_t kTupleTakenMask = 15;
+constexpr uint32_t kTupleOther = 1u << 4;
+constexpr int32_t kTupleOtherShift = 5;
+constexpr int32_t kTupleValueShift = 6;
+constexpr int32_t kPairFieldBits = 5;
 
-// Element j of a tuple lookup word (two's complement fields of 4 or 8 bits
-// from bit 16 on, or the row of the value table there).
+AACD_INLINE int32_t tuple_taken(uint32_t word) {
+  return static_cast<int32_t>(word & kTupleTakenMask);
+}
+AACD_INLINE bool tuple_other(uint32_t word) {
+  return (word & kTupleOther) != 0;
+}
+AACD_INLINE uint32_t tuple_other_index(uint32_t word) {
+  return word >> kTupleOtherShift;
+}
+// The bits a word that gives its tuple whole takes, as a shift count: its
+// low six bits (the compiler drops the mask of a 64-bit shift).
+AACD_INLINE int32_t tuple_shift(uint32_t word) {
+  return static_cast<int32_t>(word & 63u);
+}
+
+// Element j of a single-tuple lookup word that gives its tuple (codebook
+// 11: also of one with escapes, which stand as +-16).
 template <int32_t Book>
 AACD_INLINE int32_t tuple_element(uint32_t word, int32_t j) {
-  if constexpr (BookData<Book>::rows) {
-    return BookData<Book>::values[word >> 16][j];
+  if constexpr (book_dim(Book) == 4) {
+    return BookData<Book>::values[word >> kTupleValueShift][j];
+  } else {
+    if constexpr (Book == AACD_ESC_HCB) {
+      if (tuple_other(word)) {
+        return aacd_tables::kBook11EscapePairs[tuple_other_index(word)][j];
+      }
+    }
+    const uint32_t field_top =
+        word << (32 - kTupleValueShift - kPairFieldBits * (j + 1));
+    return static_cast<int32_t>(field_top) >> (32 - kPairFieldBits);
   }
-  constexpr int32_t width = book_dim(Book) == 4 ? 4 : 8;
-  const uint32_t field_top = word << (16 - width * (j + 1));
-  return static_cast<int32_t>(field_top) >> (32 - width);
 }
 
 // A tuple whose codeword and sign bits do not end within the tuple lookup:
@@ -630,56 +650,74 @@ void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
 template <int32_t Book>
 struct SecondLookup {
   static constexpr int32_t bits = 0;
-  static constexpr const uint32_t *tuples = nullptr;
+  static constexpr const uint16_t *tuples = nullptr;
 };
 template <>
 struct SecondLookup<4> {
   static constexpr int32_t bits = aacd_tables::kBook4SecondBits;
-  static constexpr const uint32_t *tuples = aacd_tables::kBook4SecondTuples;
+  static constexpr const uint16_t *tuples = aacd_tables::kBook4SecondTuples;
 };
 template <>
 struct SecondLookup<11> {
   static constexpr int32_t bits = aacd_tables::kBook11SecondBits;
-  static constexpr const uint32_t *tuples = aacd_tables::kBook11SecondTuples;
+  static constexpr const uint16_t *tuples = aacd_tables::kBook11SecondTuples;
 };
 
-// The tuple of a single-tuple lookup word whose bits have been consumed,
-// into q (codebook 11: with its escape sequences read); true when the run
-// of tuples must end after it (escapes took bits of its refill).
+// The tuple of a single-tuple lookup word that gives it whole, into q.
 template <int32_t Book>
-AACD_INLINE bool put_single_tuple(aacd_bit_cursor *c, int32_t *q,
+AACD_INLINE void put_tuple(int32_t *q, uint32_t word) {
+  if constexpr (book_dim(Book) == 4) {
+    const auto &row = BookData<Book>::values[word >> kTupleValueShift];
+    __builtin_memcpy(q, row, sizeof(row));
+  } else {
+    q[0] = tuple_element<Book>(word, 0);
+    q[1] = tuple_element<Book>(word, 1);
+  }
+}
+
+// The tuple of a single-tuple lookup word with kTupleOther set, into q:
+// through the second lookup (codebooks 4 and 11), with its escape sequences
+// (codebook 11), or the long way.  The cursor holds at least tuple_bits
+// valid bits.
+template <int32_t Book>
+AACD_INLINE void take_other_tuple(aacd_bit_cursor *c, int32_t *q,
                                   uint32_t word) {
   using Data = BookData<Book>;
-  constexpr int32_t dim = book_dim(Book);
-  if constexpr (Data::rows) {
-    __builtin_memcpy(q, Data::values[word >> 16], sizeof(int32_t) * dim);
-  } else {
-    for (int32_t j = 0; j < dim; ++j) q[j] = tuple_element<Book>(word, j);
-  }
-  if constexpr (Book == AACD_ESC_HCB) {
-    if (word & kTupleEscape) {
-      const int32_t v0 = escaped_element(c, tuple_element<Book>(word, 0));
-      const int32_t v1 = escaped_element(c, tuple_element<Book>(word, 1));
-      q[0] = v0;
-      q[1] = v1;
-      return true;
+  using Second = SecondLookup<Book>;
+  if constexpr (Second::bits > 0) {
+    if (tuple_taken(word) == 0) {
+      // The run may have left fewer bits than the tuple takes; a refill
+      // adds bits below them and changes none of them.
+      if (c->bits < Data::tuple_bits + Second::bits) aacd_cursor_refill(c);
+      const uint64_t extra =
+          (c->window << Data::tuple_bits) >> (64 - Second::bits);
+      word = Second::tuples[tuple_other_index(word) + extra];
     }
+    aacd_cursor_consume(c, tuple_taken(word));
+    if (Book == AACD_ESC_HCB && tuple_other(word)) {
+      q[0] = escaped_element(c, tuple_element<Book>(word, 0));
+      q[1] = escaped_element(c, tuple_element<Book>(word, 1));
+    } else {
+      put_tuple<Book>(q, word);
+    }
+  } else {
+    decode_long_tuple<Book>(c, q);
   }
-  return false;
 }
 
 // Decodes count values of a codebook of one tuple per lookup word into q
 // (whole tuples; the values of a partial tuple at the end, which no layout
 // of the standard has, are set to 0 rather than decoded past the end).  Per
-// tuple: one load of the tuple lookup and one shift of the window; escapes,
-// the tuples of the second lookup and the rare long tuples end the run.  A
+// tuple: one load of the tuple lookup and one shift of the window.  A
 // refill leaves at least 56 bits and a tuple of the lookup takes at most
 // tuple_bits of them, so a run of 56 / tuple_bits tuples needs one refill
 // at its start only, and each next index comes straight from the shifted
-// window: the refill stays off the chain from one tuple to the next.  A
-// tuple of the second lookup takes more, so it ends its run.  The loop works on
-// a copy of the cursor that the compiler can keep in registers; the call for
-// long tuples works on a spilled copy.
+// window: the refill stays off the chain from one tuple to the next.  The
+// tuples the lookup does not give whole (escapes, the second lookup, the
+// rare long tuples) take more: each ends its run and is decoded after it,
+// in one place for all the run's steps, before the next run's refill.  The
+// loop works on a copy of the cursor that the compiler can keep in
+// registers; the call for long tuples works on a spilled copy.
 template <int32_t Book>
 void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   using Data = BookData<Book>;
@@ -693,48 +731,38 @@ void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
   aacd_bit_cursor local = *c;
   ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
   uint64_t index = 0;
-  // One tuple at q + p; false when the run ends after it.
+  uint32_t word = 0;
+  // One tuple at q + p; false, leaving its word, where the lookup does not
+  // give it whole.
   const auto step = [&]() __attribute__((always_inline)) {
-    const uint32_t word = Data::tuples[index];
-    const int32_t length = static_cast<int32_t>(word & kTupleBitsMask);
-    if (__builtin_expect(length == 0, 0)) {
-      if constexpr (Second::bits > 0) {
-        if (word & kTupleSecondLookup) {
-          // The run may have left fewer bits than the tuple takes; a
-          // refill adds bits below them and changes none of them.
-          if (local.bits < Data::tuple_bits + Second::bits) {
-            aacd_cursor_refill(&local);
-          }
-          const uint64_t extra =
-              (local.window << Data::tuple_bits) >> (64 - Second::bits);
-          const uint32_t longer = Second::tuples[(word >> 16) + extra];
-          aacd_cursor_consume(&local,
-                              static_cast<int32_t>(longer & kTupleBitsMask));
-          put_single_tuple<Book>(&local, q + p, longer);
-          p += dim;
-          return false;
-        }
-      }
-      decode_long_tuple<Book>(&local, q + p);
-      p += dim;
-      return false;
-    }
-    aacd_cursor_consume(&local, length);
+    word = Data::tuples[index];
+    if (__builtin_expect(tuple_other(word), 0)) return false;
+    aacd_cursor_consume(&local, tuple_shift(word));
     index = local.window >> index_shift;
-    const bool ends = put_single_tuple<Book>(&local, q + p, word);
+    put_tuple<Book>(q + p, word);
     p += dim;
-    return !ends;
+    return true;
   };
   while (p < whole) {
     aacd_cursor_refill(&local);
     index = local.window >> index_shift;
+    bool other = false;
     if (p + tuples_per_refill * dim <= whole) {
       // a whole run: no test of the count per tuple
-      for (int32_t t = 0; t < tuples_per_refill && step(); ++t) {
+#pragma GCC unroll 16
+      for (int32_t t = 0; t < tuples_per_refill && !other; ++t) {
+        other = !step();
       }
     } else {
-      for (int32_t t = 0; t < tuples_per_refill && p < whole && step(); ++t) {
+      for (int32_t t = 0; t < tuples_per_refill && p < whole && !other; ++t) {
+        other = !step();
       }
+    }
+    if (other) {
+      // One place for every run's other tuples, and the next run starts
+      // with the refill they need.
+      take_other_tuple<Book>(&local, q + p, word);
+      p += dim;
     }
   }
   *c = local;

@@ -82,9 +82,6 @@ MAX_TUPLE_BITS = 63
 # (codebook 11's large values, codebook 4's four sign bits) that a second
 # load pays against the walk of the length classes.
 SECOND_LEVEL_BITS = {"4": 4, "11": 3}
-# Marks a tuple lookup word whose tuple continues in the second lookup; its
-# entries there start at bit 16.
-SECOND_LEVEL_FLAG = 1 << 7
 
 
 def read_tsv(name):
@@ -198,24 +195,83 @@ def lookup_table(book, entries):
     return table
 
 
-def tuple_field_bits(book):
-    return 4 if BOOKS[book][1] == 4 else 8
+# The fields of a single-tuple lookup word (codebooks 3, 4, 7..11), 16
+# bits.  A word that gives its tuple whole holds the bits the tuple takes
+# in bits 0..3 and 0 in bits 4 and 5, so that a shift by the word's low six
+# bits (all that a 64-bit shift of x86-64 or Arm uses) takes the tuple, and
+# from bit 6 on the tuple: for 4-tuples its row in kSignedQuadValues2, for
+# 2-tuples the elements as two's complement fields of 5 bits.  Any other
+# word has TUPLE_OTHER_FLAG set: with the bits taken, codebook 11's tuples
+# with escapes, whose elements (escapes as +-16) are a row of
+# kBook11EscapePairs from bit 5 on; with bits taken 0, the first of the
+# word's entries in the second lookup from bit 5 on (codebooks 4 and 11),
+# or a tuple that ends beyond the lookup (the other codebooks).
+TUPLE_TAKEN_MASK = 15
+TUPLE_OTHER_FLAG = 1 << 4
+TUPLE_OTHER_SHIFT = 5
+TUPLE_VALUE_SHIFT = 6
+PAIR_FIELD_BITS = 5
+
+# The rows of the signed 4-tuples of -2..2 (codebooks 3 and 4), the most
+# frequent first: ordered by the bits codebook 4 takes for them (codeword
+# and sign bits), then codebook 3, so that the rows a frame uses share few
+# cache lines.  Set by order_quad_rows.
+QUAD_ROWS = []
+QUAD_ROW_OF = {}
+
+
+def order_quad_rows(books):
+    def taken(book):
+        bits = {}
+        for e in books[book]:
+            signs = sum(1 for v in e["tuple"] if v != 0)
+            for pattern in range(1 << signs):
+                values = list(e["tuple"])
+                nonzero = [j for j, v in enumerate(values) if v != 0]
+                for k, j in enumerate(nonzero):
+                    if (pattern >> (signs - 1 - k)) & 1:
+                        values[j] = -values[j]
+                bits[tuple(values)] = e["length"] + signs
+        return bits
+    four, three = taken("4"), taken("3")
+    rows = signed_tuple_values(4, 2)
+    assert set(map(tuple, rows)) == set(four) == set(three)
+    rows.sort(key=lambda r: (four[tuple(r)], three[tuple(r)],
+                             signed_tuple_index(4, 2, r)))
+    QUAD_ROWS[:] = rows
+    QUAD_ROW_OF.clear()
+    QUAD_ROW_OF.update({tuple(r): i for i, r in enumerate(rows)})
+
+
+# The tuples of codebook 11 with escapes, in the order their words first
+# need them.
+ESCAPE_PAIRS = []
+
+
+def escape_pair_index(values):
+    if values not in ESCAPE_PAIRS:
+        ESCAPE_PAIRS.append(values)
+    return ESCAPE_PAIRS.index(values)
 
 
 def tuple_word(book, total, values):
-    """(bits taken) | (escape element << 8) | element j as two's complement
-    in the field at bit 16 + j * width (4 bits for 4-tuples, 8 for
-    2-tuples), or for a codebook of ROW_BOOKS the tuple's row in its value
-    table from bit 16 on."""
-    width = tuple_field_bits(book)
-    word = total
+    """The single-tuple lookup word of a tuple that takes total bits."""
+    assert 0 < total <= TUPLE_TAKEN_MASK, (book, total)
     if book == "11" and 16 in (abs(v) for v in values):
-        word |= 1 << 8
-    if book in ROW_BOOKS:
-        return word | signed_tuple_index(book, values) << 16
+        index = escape_pair_index(list(values))
+        assert index < (1 << (16 - TUPLE_OTHER_SHIFT))
+        return total | TUPLE_OTHER_FLAG | index << TUPLE_OTHER_SHIFT
+    if len(values) == 4:
+        row = QUAD_ROW_OF[tuple(values)]
+        assert row < (1 << (16 - TUPLE_VALUE_SHIFT))
+        return total | row << TUPLE_VALUE_SHIFT
+    word = total
     for j, v in enumerate(values):
-        assert -(1 << (width - 1)) <= v < (1 << (width - 1)), (book, values)
-        word |= (v & ((1 << width) - 1)) << (16 + j * width)
+        half = 1 << (PAIR_FIELD_BITS - 1)
+        assert -half <= v < half, (book, values)
+        word |= (v & (2 * half - 1)) << (TUPLE_VALUE_SHIFT
+                                         + j * PAIR_FIELD_BITS)
+    assert word < (1 << 16)
     return word
 
 
@@ -223,14 +279,14 @@ def tuple_lookup(book, entries, bits=None):
     """2^TUPLE_BITS[book] words indexed by the next bits of the stream: for
     a codeword whose sign bits (unsigned codebooks: one per non-zero
     element, the first element's first) end within the index, the signed
-    tuple and the number of bits they take; 0 elsewhere.  Escape elements
+    tuple and the number of bits they take; TUPLE_OTHER_FLAG elsewhere.  Escape elements
     of codebook 11 stand as +-16.  A width other than TUPLE_BITS[book] can
     be given."""
     if bits is None:
         bits = TUPLE_BITS[book]
     assert bits <= MAX_TUPLE_BITS
     signed = BOOKS[book][3]
-    table = [0] * (1 << bits)
+    table = [TUPLE_OTHER_FLAG] * (1 << bits)
     for e in entries:
         tup = e["tuple"]
         nonzero = [j for j, v in enumerate(tup) if v != 0]
@@ -246,7 +302,7 @@ def tuple_lookup(book, entries, bits=None):
             word = tuple_word(book, total, values)
             first = ((e["code"] << signs) | pattern) << (bits - total)
             for i in range(first, first + (1 << (bits - total))):
-                assert table[i] == 0
+                assert table[i] == TUPLE_OTHER_FLAG
                 table[i] = word
     return table
 
@@ -254,9 +310,9 @@ def tuple_lookup(book, entries, bits=None):
 def tuple_lookups(book, entries):
     """The tuple lookup and, for a codebook of SECOND_LEVEL_BITS, the
     second lookup: where a tuple ends beyond the first, the first's word is
-    SECOND_LEVEL_FLAG | (first entry << 16) of 2^extra entries there, in
-    the first lookup's word format, indexed by the extra bits after the
-    first lookup's."""
+    TUPLE_OTHER_FLAG | the first of its 2^extra entries there <<
+    TUPLE_OTHER_SHIFT, in the first lookup's word format, indexed by the
+    extra bits after the first lookup's."""
     first = tuple_lookup(book, entries)
     extra = SECOND_LEVEL_BITS.get(book)
     if extra is None:
@@ -265,22 +321,22 @@ def tuple_lookups(book, entries):
     whole = tuple_lookup(book, entries, bits + extra)
     second = []
     for index, word in enumerate(first):
-        if word != 0:
+        if word != TUPLE_OTHER_FLAG:
             continue
-        assert len(second) < (1 << 16)
-        first[index] = SECOND_LEVEL_FLAG | len(second) << 16
+        assert len(second) < (1 << (16 - TUPLE_OTHER_SHIFT))
+        first[index] = TUPLE_OTHER_FLAG | len(second) << TUPLE_OTHER_SHIFT
         for ext in range(1 << extra):
             w = whole[index << extra | ext]
-            assert w != 0 and (w & 63) > bits, (book, index, ext)
+            assert (w & TUPLE_TAKEN_MASK) > bits, (book, index, ext)
             second.append(w)
     return first, second
 
 
-def signed_tuple_index(book, values):
+def signed_tuple_index(dim, lav, values):
     """Index of a signed tuple (an unsigned codebook's with its signs) in
     the value table of its dimension and lav: the elements + lav as digits,
     element 0 the lowest."""
-    _, dim, lav, _, _, _ = BOOKS[book]
+    assert len(values) == dim and all(abs(v) <= lav for v in values)
     index = 0
     for v in reversed(values):
         index = index * (2 * lav + 1) + v + lav
@@ -334,7 +390,7 @@ def multi_lookup(book, entries):
             pos += e["length"]
             if not rows:
                 word |= pos << 4
-            rows.append(signed_tuple_index(book, e["tuple"]))
+            rows.append(signed_tuple_index(dim, BOOKS[book][2], e["tuple"]))
         if rows:
             word |= pos | (len(rows) * dim) << 8
             for k, row in enumerate(rows):
@@ -343,9 +399,10 @@ def multi_lookup(book, entries):
     return table
 
 
-def emit_values(out, name, rows):
-    out.append("\nalignas(%d) inline constexpr int32_t %s[%d][%d] = {\n"
-               % (4 * len(rows[0]), name, len(rows), len(rows[0])))
+def emit_values(out, name, rows, ctype="int32_t", size=4, align=None):
+    align = align or size * len(rows[0])
+    out.append("\nalignas(%d) inline constexpr %s %s[%d][%d] = {\n"
+               % (align, ctype, name, len(rows), len(rows[0])))
     for i in range(0, len(rows), 4):
         out.append("    %s,\n" % ", ".join(
             "{%s}" % ", ".join(str(v) for v in r) for r in rows[i:i + 4]))
@@ -404,14 +461,18 @@ CLASSES_COMMENT = """\
 // - scale factors, over kScaleFactorLookupBits bits, 16-bit words
 //   (codebook index << 5) | length, 0 for longer codewords;
 // - spectrum codebooks 3, 4 and 7..11 (N), over kBookNTupleBits bits,
-//   32-bit words: where a codeword and all its sign bits end within them,
-//   the bits they take (bits 0..5), bit 8 set where an element is an
-//   escape (codebook 11, as +-16), and the signed tuple from bit 16 on:
-//   element j as two's complement at bit 16 + 8j (2-tuples), or for the
-//   4-tuples of codebooks 3 and 4 its row in kSignedQuadValues2; 0 where
-//   they end further on, or for codebooks 4 and 11 bit 7 set and from bit
-//   16 on the first of the 2^kBookNSecondBits words of kBookNSecondTuples
-//   (same format) indexed by the bits that follow;
+//   16-bit words, small enough that the tables of the codebooks a frame
+//   uses stay in the first-level data cache: where a codeword and all its
+//   sign bits end within them, the bits they take (bits 0..3, bits 4 and 5
+//   clear) and from bit 6 on the signed tuple: the 4-tuples of codebooks 3
+//   and 4 as their row in kSignedQuadValues2, 2-tuples as two's complement
+//   fields of 5 bits, element j at bit 6 + 5j.  Other words have bit 4
+//   set: codebook 11's tuples with escapes (elements of 16) with the bits
+//   they take and from bit 5 on their row in kBook11EscapePairs (escapes as
+//   +-16); with 0 bits taken, for codebooks 4 and 11 from bit 5 on the
+//   first of the 2^kBookNSecondBits words of kBookNSecondTuples (same
+//   format) indexed by the bits that follow, for the others a tuple that
+//   ends further on;
 // - codebooks 1 (64-bit words, up to six tuples), 2, 5 and 6 (32-bit
 //   words, up to two), whose words give the consecutive tuples whose
 //   codewords end within the index: the bits they take (bits 0..3), the
@@ -446,7 +507,7 @@ def write_classes(books, classes):
                "uint16_t", 4, 8)
     emit_values(out, "kSignedQuadValues", signed_tuple_values(4, 1))
     emit_values(out, "kSignedPairValues", signed_tuple_values(2, 4))
-    emit_values(out, "kSignedQuadValues2", signed_tuple_values(4, 2))
+    emit_values(out, "kSignedQuadValues2", QUAD_ROWS, align=64)
     for b in BOOK_ORDER[:-1]:
         out.append("\ninline constexpr int32_t %sTupleBits = %d;\n"
                    % (hidden_name(b), TUPLE_BITS[b]))
@@ -458,13 +519,16 @@ def write_classes(books, classes):
                        multi_lookup(b, books[b]), "uint32_t", 8, 6)
         else:
             first, second = tuple_lookups(b, books[b])
-            emit_words(out, hidden_name(b) + "Tuples", first, "uint32_t", 8,
-                       6)
+            emit_words(out, hidden_name(b) + "Tuples", first, "uint16_t", 4,
+                       8)
             if second is not None:
                 out.append("\ninline constexpr int32_t %sSecondBits = %d;\n"
                            % (hidden_name(b), SECOND_LEVEL_BITS[b]))
                 emit_words(out, hidden_name(b) + "SecondTuples", second,
-                           "uint32_t", 8, 6)
+                           "uint16_t", 4, 8)
+            if b == "11":
+                emit_values(out, "kBook11EscapePairs", ESCAPE_PAIRS, "int8_t",
+                            1)
     out.append("\n}  // namespace aacd_tables\n\n"
                "#endif  // AACD_TABLES_HUFFMAN_CLASSES_H\n")
     return "".join(out)
@@ -653,6 +717,7 @@ def write(name, text):
 
 def main():
     books = load_codebooks()
+    order_quad_rows(books)
     classes = load_classes()
     for b in BOOK_ORDER:
         check_codebook(b, books[b], classes[b])

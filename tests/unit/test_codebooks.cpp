@@ -256,8 +256,10 @@ TEST_P(SpectrumCodebook, EveryTupleWithEverySignPatternRoundTrips) {
 // the length classes, then one sign bit per non-zero element of an
 // unsigned codebook) from its index followed by zeros: where the codeword
 // and its sign bits end within the index, the word gives the signed tuple,
-// the bits they take and whether an element is an escape; everywhere else
-// it is 0, or for codebooks 4 and 11 it points into their second lookup.
+// the bits they take (also as the shift of the word's low six bits, where
+// no escape follows) and whether an element is an escape; everywhere else
+// it is kTupleOther alone, or for codebooks 4 and 11 it points into their
+// second lookup.
 //
 // The lookups of codebooks 1, 2, 5 and 6 give the tuples read one after
 // the other as long as their codewords end within the index, up to the
@@ -322,14 +324,17 @@ template <int32_t Book>
   const int64_t taken = d.bits_read();
   *beyond = taken > bits;
   if (*beyond) {
-    if (word == 0) return ::testing::AssertionSuccess();
+    if (word == aacd_huff::kTupleOther) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "word for a longer tuple";
   }
-  if ((word & aacd_huff::kTupleBitsMask) != taken) {
+  if (aacd_huff::tuple_taken(word) != taken) {
     return ::testing::AssertionFailure() << "bits taken";
   }
-  if (((word & aacd_huff::kTupleEscape) != 0) != escape) {
+  if (aacd_huff::tuple_other(word) != escape) {
     return ::testing::AssertionFailure() << "escape";
+  }
+  if (!escape && aacd_huff::tuple_shift(word) != taken) {
+    return ::testing::AssertionFailure() << "shift";
   }
   for (int j = 0; j < b.dim; ++j) {
     if (aacd_huff::tuple_element<Book>(word, j) != values[j]) {
@@ -349,10 +354,11 @@ void ExpectSingleTupleLookupAgrees(const BookParams &b) {
   for (uint32_t index = 0; index < (1u << bits); ++index) {
     const uint32_t word = Data::tuples[index];
     bool beyond = false;
-    if (Second::bits > 0 && (word & aacd_huff::kTupleSecondLookup) != 0) {
-      ASSERT_EQ(word & aacd_huff::kTupleBitsMask, 0u) << "index " << index;
+    if (Second::bits > 0 && aacd_huff::tuple_taken(word) == 0) {
+      ASSERT_TRUE(aacd_huff::tuple_other(word)) << "index " << index;
       for (uint32_t extra = 0; extra < (1u << Second::bits); ++extra) {
-        const uint32_t longer = Second::tuples[(word >> 16) + extra];
+        const uint32_t longer =
+            Second::tuples[aacd_huff::tuple_other_index(word) + extra];
         ASSERT_TRUE(SingleWordAgrees<Book>(b, index << Second::bits | extra,
                                            bits + Second::bits, longer,
                                            &beyond))
