@@ -246,7 +246,13 @@ bool DecodeByStages(Decoder *d, const uint8_t *data, uint32_t size,
   if (aacd_dec_parse(s, &dse) <= 0 || reader->end_of_input != 0) return false;
   laps.Lap(&t->parse);
 
-  if (profile != nullptr) CountProfile(s, profile);
+  if (profile != nullptr) {
+    // Counting the stream's features is the benchmark's own work: its time
+    // goes to no stage.
+    CountProfile(s, profile);
+    double not_a_stage = 0.0;
+    laps.Lap(&not_a_stage);
+  }
   aacd::PrepareReconstruction(s);
   aacd::JointStereo(s);
   laps.Lap(&t->stereo);
