@@ -206,8 +206,16 @@ inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
 inline Quad NegMulAdd(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, c); }
 inline Quad MulSub(Quad a, Quad b, Quad c) { return FmaQuad(a, b, -c); }
 
+// On aarch64 the two-operand shuffles are written as the instructions
+// that take their operands as they are (REV64 and EXT, UZP2): GCC makes
+// them TBL on a pair of consecutive registers, which needs a move first.
 inline Quad ReverseQuad(Quad q) {
+#if defined(__aarch64__)
+  const float32x4_t pairs = vrev64q_f32(q);  // q1 q0 q3 q2
+  return vextq_f32(pairs, pairs, 2);
+#else
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
+#endif
 }
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
@@ -242,8 +250,13 @@ inline Part LoadEvensPart(const float *p, int part) {
 // p[15], p[13], ..., p[1] in lane order, quad `part` of it:
 // p15 p13 p7 p5 (part 0) or p11 p9 p3 p1 (part 1).
 inline Part LoadOddsReversedPart(const float *p, int part) {
-  return __builtin_shufflevector(LoadQuad(p + 12 - 4 * part),
-                                 LoadQuad(p + 4 - 4 * part), 3, 1, 7, 5);
+  const Quad high = LoadQuad(p + 12 - 4 * part);
+  const Quad low = LoadQuad(p + 4 - 4 * part);
+#if defined(__aarch64__)
+  return vrev64q_f32(vuzp2q_f32(high, low));  // odd lanes, each pair swapped
+#else
+  return __builtin_shufflevector(high, low, 3, 1, 7, 5);
+#endif
 }
 
 // The first pass's 8 x 8 transposition, one quad of lanes at a time: the
