@@ -206,13 +206,16 @@ inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
 inline Quad NegMulAdd(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, c); }
 inline Quad MulSub(Quad a, Quad b, Quad c) { return FmaQuad(a, b, -c); }
 
-// On aarch64 the two-operand shuffles are written as the instructions
-// that take their operands as they are (REV64 and EXT, UZP2): GCC makes
-// them TBL on a pair of consecutive registers, which needs a move first.
+// On aarch64 the shuffles are written as the instructions that take their
+// operands as they are: GCC makes them TBL on a pair of consecutive
+// registers, which needs a move first.  The reversal is one TBL of the
+// register itself with the bytes in reverse order of words.
 inline Quad ReverseQuad(Quad q) {
 #if defined(__aarch64__)
-  const float32x4_t pairs = vrev64q_f32(q);  // q1 q0 q3 q2
-  return vextq_f32(pairs, pairs, 2);
+  const uint8x16_t words_reversed = {12, 13, 14, 15, 8, 9, 10, 11,
+                                     4,  5,  6,  7,  0, 1, 2,  3};
+  return vreinterpretq_f32_u8(
+      vqtbl1q_u8(vreinterpretq_u8_f32(q), words_reversed));
 #else
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
 #endif
