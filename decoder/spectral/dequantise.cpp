@@ -279,7 +279,11 @@ void FillGains(float *gain, int32_t count, float g) {
     std::memcpy(gain + k, &four, sizeof four);
   }
   for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
+#if defined(__aarch64__)
+    vst1q_f32(gain + k, four);  // GCC would copy it through two X registers
+#else
     std::memcpy(gain + k, &four, sizeof four);
+#endif
   }
 }
 
