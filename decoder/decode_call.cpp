@@ -132,43 +132,61 @@ int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
   return i;
 }
 #elif defined(__aarch64__)
-// The same conversions with Advanced SIMD, eight and four lanes at a time.
-// They follow the SSE2 ones but leave NaN alone: FMAX passes a NaN through,
-// the addition keeps it, and FCVTZS converts NaN to 0, as it saturates
-// out-of-range values (+-2^31 and beyond) to INT32_MIN and INT32_MAX, the
-// 32-bit bounds, by itself.  The 16-bit upper bound is the saturating
-// narrowing's (SQXTN): every value from 32767 on, rounded and converted,
-// becomes 32767 there, as it does through the clamp; only the lower bound,
-// -32767 rather than the narrowing's -32768, needs the clamp.
+// The same conversions with Advanced SIMD, sixteen lanes at a time.  They
+// follow the SSE2 ones but leave NaN alone: the addition keeps it, and
+// FCVTZS converts NaN to 0, as it saturates out-of-range values (+-2^31 and
+// beyond) to INT32_MIN and INT32_MAX, the 32-bit bounds, by itself.
+// - 16 bits: the upper bound is the saturating narrowing's (SQXTN): every
+//   value from 32767 on, rounded and converted, becomes 32767 there, as it
+//   does through the clamp.  The lower bound, -32767 rather than the
+//   narrowing's -32768, is applied to the narrowed halfwords: every value
+//   below -32767, rounded and converted, is -32767 or less, as it is -32767
+//   after clamping first.
+// - 32 bits: the scaling by 2^16 is FCVTZS's own (fixed point with 16
+//   fraction bits, converted exactly), and the rounding adds +-2^-17 to the
+//   unscaled sample: both exact scalings by powers of two (a float times
+//   65536 neither overflows to a finite result nor loses bits), so the sum
+//   is the one of s * 65536 +- 0.5 divided by 65536, an overflow of the
+//   scaled sum becomes INT32_MAX or INT32_MIN as infinity does.
+inline float32x4_t add_rounding(float32x4_t x, uint32x4_t sign,
+                                uint32x4_t half) {
+  const uint32x4_t bits = vreinterpretq_u32_f32(x);
+  return vaddq_f32(
+      x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
+}
+
 int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
-  const float32x4_t lower = vdupq_n_f32(-32767.0f);
+  const int16x8_t lower = vdupq_n_s16(-32767);
   const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
+  const auto eight = [&](const float *at) {
+    const int32x4_t low =
+        vcvtq_s32_f32(add_rounding(vld1q_f32(at), sign, half));
+    const int32x4_t high =
+        vcvtq_s32_f32(add_rounding(vld1q_f32(at + 4), sign, half));
+    return vmaxq_s16(vcombine_s16(vqmovn_s32(low), vqmovn_s32(high)), lower);
+  };
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    float32x4_t v[2] = {vld1q_f32(src + i), vld1q_f32(src + i + 4)};
-    for (float32x4_t &x : v) {
-      x = vmaxq_f32(x, lower);
-      const uint32x4_t bits = vreinterpretq_u32_f32(x);
-      x = vaddq_f32(
-          x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
-    }
-    vst1q_s16(dst + i, vcombine_s16(vqmovn_s32(vcvtq_s32_f32(v[0])),
-                                    vqmovn_s32(vcvtq_s32_f32(v[1]))));
+  for (; i + 16 <= count; i += 16) {
+    vst1q_s16(dst + i, eight(src + i));
+    vst1q_s16(dst + i + 8, eight(src + i + 8));
   }
   return i;
 }
 
 int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
-  const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
+  const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0x1p-17f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
+  const auto four = [&](int32_t at) {
+    const float32x4_t x = add_rounding(vld1q_f32(src + at), sign, half);
+    vst1q_s32(dst + at, vcvtq_n_s32_f32(x, 16));
+  };
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    float32x4_t x = vmulq_n_f32(vld1q_f32(src + i), 65536.0f);
-    const uint32x4_t bits = vreinterpretq_u32_f32(x);
-    x = vaddq_f32(
-        x, vreinterpretq_f32_u32(vorrq_u32(vandq_u32(bits, sign), half)));
-    vst1q_s32(dst + i, vcvtq_s32_f32(x));
+  for (; i + 16 <= count; i += 16) {
+    four(i);
+    four(i + 4);
+    four(i + 8);
+    four(i + 12);
   }
   return i;
 }

@@ -206,8 +206,19 @@ inline Quad Fma(Quad a, Quad b, Quad c) { return FmaQuad(a, b, c); }
 inline Quad NegMulAdd(Quad a, Quad b, Quad c) { return FmaQuad(-a, b, c); }
 inline Quad MulSub(Quad a, Quad b, Quad c) { return FmaQuad(a, b, -c); }
 
+// On aarch64 the shuffles are written as the instructions that take their
+// operands as they are: GCC makes them TBL on a pair of consecutive
+// registers, which needs a move first.  The reversal is one TBL of the
+// register itself with the bytes in reverse order of words.
 inline Quad ReverseQuad(Quad q) {
+#if defined(__aarch64__)
+  const uint8x16_t words_reversed = {12, 13, 14, 15, 8, 9, 10, 11,
+                                     4,  5,  6,  7,  0, 1, 2,  3};
+  return vreinterpretq_f32_u8(
+      vqtbl1q_u8(vreinterpretq_u8_f32(q), words_reversed));
+#else
   return __builtin_shufflevector(q, q, 3, 2, 1, 0);
+#endif
 }
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
@@ -242,8 +253,13 @@ inline Part LoadEvensPart(const float *p, int part) {
 // p[15], p[13], ..., p[1] in lane order, quad `part` of it:
 // p15 p13 p7 p5 (part 0) or p11 p9 p3 p1 (part 1).
 inline Part LoadOddsReversedPart(const float *p, int part) {
-  return __builtin_shufflevector(LoadQuad(p + 12 - 4 * part),
-                                 LoadQuad(p + 4 - 4 * part), 3, 1, 7, 5);
+  const Quad high = LoadQuad(p + 12 - 4 * part);
+  const Quad low = LoadQuad(p + 4 - 4 * part);
+#if defined(__aarch64__)
+  return vrev64q_f32(vuzp2q_f32(high, low));  // odd lanes, each pair swapped
+#else
+  return __builtin_shufflevector(high, low, 3, 1, 7, 5);
+#endif
 }
 
 // The first pass's 8 x 8 transposition, one quad of lanes at a time: the

@@ -17,6 +17,9 @@
 #if AACD_HAVE_X86_V3
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -395,17 +398,21 @@ AACD_END_X86_V3
 // line order, overwrites them, and the array has that much room at its end.
 constexpr int32_t kPortableGainOverrun = 32;
 
-struct FourGains {
-  float g[4];
-};
+// Four gains in a vector register of the target (SSE2, Advanced SIMD);
+// filled in general-purpose registers, they would take twice the stores.
+typedef float FourGains __attribute__((vector_size(16)));
 
 void FillGains(float *gain, int32_t count, float g) {
-  const FourGains four = {{g, g, g, g}};
+  const FourGains four = {g, g, g, g};
   for (int32_t k = 0; k < kPortableGainOverrun; k += 4) {
     std::memcpy(gain + k, &four, sizeof four);
   }
   for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
+#if defined(__aarch64__)
+    vst1q_f32(gain + k, four);  // GCC would copy it through two X registers
+#else
     std::memcpy(gain + k, &four, sizeof four);
+#endif
   }
 }
 
@@ -425,6 +432,12 @@ void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
   visit(static_cast<const float *>(gain));
 }
 
+#if defined(__aarch64__)
+void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
+                         int32_t count) {
+  portable::DequantiseWithGainsNeon(q, gain, out, count);
+}
+#else
 // Eight silent lines (most of a spectrum, many even in coded sections) are
 // stored as +0.0 at once, as the table's 0 times a gain would be; the
 // stretches between them are dequantised in one pass each.
@@ -454,6 +467,7 @@ void DequantiseWithGains(const int32_t *q, const float *gain, float *out,
   portable::DequantiseLines(q + i, out + i, count - i,
                             [g](int32_t k) { return g[k]; });
 }
+#endif
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "aacd_state.h"
@@ -112,7 +114,7 @@ inline int UsedBandBytes(const aacd_ics_info *ics, const uint8_t *group_end) {
 // The frame's bands whose byte is code_a or code_b (kMatch), or whose byte
 // is not 0 (!kMatch), found without a branch per band: where only some
 // bands need a tool, the walk visits only those.  Sixteen bytes per step
-// where SSE2 compares them at once.
+// where SSE2 or Advanced SIMD compares them at once.
 template <bool kMatch>
 BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
                    const uint8_t *bytes, uint8_t code_a, uint8_t code_b) {
@@ -130,6 +132,24 @@ BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
                : _mm_cmpeq_epi8(v, _mm_setzero_si128());
     uint64_t bits = static_cast<uint16_t>(_mm_movemask_epi8(hit));
     if (!kMatch) bits ^= 0xFFFFu;
+    set.word[i >> 6] |= bits << (i & 63);
+  }
+#elif defined(__aarch64__)
+  const uint8x16_t a = vdupq_n_u8(code_a);
+  const uint8x16_t b = vdupq_n_u8(code_b);
+  // Bit k of each half's byte k: three pairwise additions of the masked
+  // compare results gather the sixteen bits into one halfword.
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128,
+                              1, 2, 4, 8, 16, 32, 64, 128};
+  for (; i + 16 <= used; i += 16) {
+    const uint8x16_t v = vld1q_u8(bytes + i);
+    const uint8x16_t hit =
+        kMatch ? vorrq_u8(vceqq_u8(v, a), vceqq_u8(v, b)) : vtstq_u8(v, v);
+    uint8x16_t w = vandq_u8(hit, weights);
+    w = vpaddq_u8(w, w);
+    w = vpaddq_u8(w, w);
+    w = vpaddq_u8(w, w);
+    const uint64_t bits = vgetq_lane_u16(vreinterpretq_u16_u8(w), 0);
     set.word[i >> 6] |= bits << (i & 63);
   }
 #endif

@@ -13,6 +13,10 @@
 
 #include <cmath>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 #include "aacd_state.h"
 #include "cpu_path.h"
 #include "fused_multiply_add.h"
