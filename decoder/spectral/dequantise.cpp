@@ -75,6 +75,21 @@ inline __m256 signed_product(__m256i x, __m256 power, __m256 gain) {
   return _mm256_mul_ps(_mm256_or_ps(power, _mm256_castsi256_ps(sign)), gain);
 }
 
+// Eight lines to out with the powers gathered from the table at
+// min(|q|, 127); returns a bit for each line with a magnitude of 128 or
+// more, which must be redone.
+inline uint32_t gathered_lanes(__m256i x, __m256i magnitude, float *out,
+                               __m256 gain) {
+  const __m256i index =
+      _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+  const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+  _mm256_storeu_ps(out, signed_product(x, v, gain));
+  const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
+  return ~static_cast<uint32_t>(
+             _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
+         0xFFu;
+}
+
 // Eight lines to out: sign(q) |q|^(4/3) gain.  The powers come from the
 // rows in registers when all magnitudes are below 16 (nearly every eight
 // lines that are not silent) or 32, else from a gather at min(|q|, 127).
@@ -94,14 +109,7 @@ inline uint32_t dequantise_lanes(__m256i x, float *out, __m256 gain,
                      signed_product(x, powers_below_32(magnitude, p), gain));
     return 0;
   }
-  const __m256i index =
-      _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
-  const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
-  _mm256_storeu_ps(out, signed_product(x, v, gain));
-  const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
-  return ~static_cast<uint32_t>(
-             _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
-         0xFFu;
+  return gathered_lanes(x, magnitude, out, gain);
 }
 
 // The lines of eight whose bits are set, one by one.
@@ -225,15 +233,7 @@ inline void DequantiseEscapeLines(const int32_t *q, const float *gain,
                                   float *out, int32_t first, int32_t end) {
   int32_t i = first;
   const auto eight = [&](__m256i x, float *to, __m256 g) {
-    const __m256i magnitude = _mm256_abs_epi32(x);
-    const __m256i index =
-        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
-    const __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
-    _mm256_storeu_ps(to, signed_product(x, v, g));
-    const __m256i in_table = _mm256_cmpeq_epi32(index, magnitude);
-    return ~static_cast<uint32_t>(
-               _mm256_movemask_ps(_mm256_castsi256_ps(in_table))) &
-           0xFFu;
+    return gathered_lanes(x, _mm256_abs_epi32(x), to, g);
   };
   const auto lines = [&](int32_t at) {
     const uint32_t redo =
