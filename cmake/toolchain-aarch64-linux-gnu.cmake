@@ -41,10 +41,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR}
     "/usr/lib/${AACLC_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-
-# GCC 12 for aarch64 reports -Wstringop-overflow for loops that fill a small
-# array when it vectorises them (a store "at offset 9 into an object of size
-# 9" in a loop of 9), where nothing overflows.  The diagnostic stays a
-# warning here; the x86-64 build of the same sources keeps it an error.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-error=stringop-overflow")
-set(CMAKE_C_FLAGS_INIT "-Wno-error=stringop-overflow")

@@ -533,7 +533,7 @@ inline Options ReadOptions(ByteReader *in) {
   static constexpr uint16_t kDseCapacity[8] = {1, 2, 7, 16, 64, 255, 300, 1024};
   static constexpr uint32_t kFrontCount[4] = {0, 1, 2, 17};
   uint8_t c[kConfigBytes];
-  for (uint8_t &b : c) b = in->Byte();
+  in->Read(c, sizeof c);
 
   Options o;
   aacd_init_param &init = o.setup.init;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace aacfuzz {
 
@@ -24,6 +25,14 @@ class ByteReader {
   uint32_t U32() {
     const uint32_t hi = U16();
     return (hi << 16) | U16();
+  }
+
+  // n bytes as n calls of Byte() give them: zeros past the end.
+  void Read(uint8_t *out, size_t n) {
+    const size_t k = n < Left() ? n : Left();
+    if (k != 0) std::memcpy(out, data_ + pos_, k);
+    std::memset(out + k, 0, n - k);
+    pos_ += k;
   }
 
   const uint8_t *Here() const { return data_ + pos_; }
