@@ -111,9 +111,9 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
   return {n, k};
 }
 
-// Reads section_data() into the list and writes sfb_cb.  False when the
-// sections are inconsistent and max_sfb is not 0.
-bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+// Reads section_data() through a cursor into the list and writes sfb_cb.
+// False when the sections are inconsistent and max_sfb is not 0.
+bool read_section_data(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                        int32_t max_sfb, SectionList *list, uint8_t *sfb_cb) {
   const int32_t num_swb = ics->num_swb[0];
   if (max_sfb > num_swb) return false;
@@ -124,10 +124,8 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
 
   uint8_t row[kCodebookRow];
   __builtin_memcpy(row, sfb_cb, kBandSlots);
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
   const SectionScan scan =
-      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
-  aacd_cursor_close(r, &cursor);
+      scan_sections(cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
 
   const int32_t n = scan.pairs;
   list->count = 0;
@@ -274,17 +272,27 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
   return true;
 }
 
-// Reads scale_factor_data().  At most 128 bands of +-60 from a start of at
-// most 255 keep every running value well within int16.  The reader takes
-// the bits read also when the data is refused, so that a failed frame
-// reports the same position (and end of input) as one read bit by bit.
-bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+// Reads scale_factor_data() through a cursor.  At most 128 bands of +-60
+// from a start of at most 255 keep every running value well within int16.
+bool read_scale_factors(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                         int32_t global_gain, const SectionList &list,
                         int16_t *scale_factor) {
-  aacd_shortclr(scale_factor, kBandSlots);
+  __builtin_memset(scale_factor, 0, kBandSlots * sizeof(int16_t));
+  return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor);
+}
+
+// Reads section_data() and scale_factor_data() through one cursor.  The
+// reader takes the bits read also when the data is refused, so that a
+// failed frame reports the same position (and end of input) as one read
+// bit by bit.
+bool read_sections_and_scale_factors(aacd_bitinput_ctx *r,
+                                     const aacd_ics_info *ics, int32_t max_sfb,
+                                     int32_t global_gain, SectionList *list,
+                                     uint8_t *sfb_cb, int16_t *scale_factor) {
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   const bool ok =
-      read_scale_factor_rows(&cursor, ics, global_gain, list, scale_factor);
+      read_section_data(&cursor, ics, max_sfb, list, sfb_cb) &&
+      read_scale_factors(&cursor, ics, global_gain, *list, scale_factor);
   aacd_cursor_close(r, &cursor);
   return ok;
 }
@@ -403,25 +411,44 @@ const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
   return from;
 }
 
+// Sets `lines` lines (a multiple of 4) to 0 in `windows` windows from `to`
+// on.
+void clear_lines(int32_t *to, int32_t lines, int32_t windows) {
+  const int32_t zero[4] = {};
+  for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+    for (int32_t i = 0; i < lines; i += 4) {
+      __builtin_memcpy(to + i, zero, sizeof(zero));
+    }
+  }
+}
+
 // Eight short windows: the transmitted order within a group is band by
 // band and within a band window by window, so the bands a section covers
 // within a group are one run of lines of its codebook: they are decoded
 // with one call into `run` and copied from there to their windows (128
 // lines each), which also brings the groups into window order.  Band
 // widths are multiples of 4, so no tuple spans two bands.  Silent, noise
-// and intensity bands and the lines above the last band keep the 0 they
-// start with.
+// and intensity bands and the lines above the last band are set to 0: the
+// sections cover every band of every group, so only those lines are
+// cleared, but for frames without sections, which are cleared whole.
 void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
                          const SectionList &list, int32_t *out, int32_t *run) {
-  aacd_intclr(out, kFrameLines);
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
+  if (num_swb == 0 || list.count == 0) {
+    aacd_intclr(out, kFrameLines);
+    return;
+  }
   const int16_t *tops = ics->swb_top[0];
   const int16_t *width = ics->short_swb_width;
+  const int32_t window_top = tops[num_swb - 1];
+  if (window_top < kShortWindowLines) {
+    clear_lines(out + window_top, kShortWindowLines - window_top, 8);
+  }
   int32_t band = 0;  // flat band index
   int32_t g = 0;     // its group
   int32_t b = 0;     // its band within the group
   int32_t w0 = 0;    // the group's first window
-  for (int32_t s = 0; s < list.count && num_swb > 0; ++s) {
+  for (int32_t s = 0; s < list.count; ++s) {
     const int32_t book = list.pairs[2 * s];
     const int32_t end = list.pairs[2 * s + 1];
     const bool coded = aacd_huff::codes_spectral_values(book);
@@ -442,6 +469,10 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
               copy_band(from, out + kShortWindowLines * w0 + tops[k] - width[k],
                         width[k], length);
         }
+      } else {
+        const int32_t start = tops[first] - width[first];
+        clear_lines(out + kShortWindowLines * w0 + start, tops[b - 1] - start,
+                    length);
       }
       if (b == num_swb) {
         b = 0;
@@ -496,8 +527,8 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (!aacd_ics_layout_fits(ics)) return 0;
 
   SectionList sections = {aacd_work_sections(state), 0};
-  if (!read_section_data(r, ics, *max_sfb, &sections, sfb_cb)) return 0;
-  if (!read_scale_factors(r, ics, global_gain, sections, scale_factor)) {
+  if (!read_sections_and_scale_factors(r, ics, *max_sfb, global_gain, &sections,
+                                       sfb_cb, scale_factor)) {
     return 0;
   }
   if (!read_pulse_data(r, state, ics)) return 0;
