@@ -230,10 +230,10 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t stop = end < group_end ? end : group_end;
       int16_t *row = scale_factor + w0 * num_swb - group_top;
       if (aacd_huff::codes_spectral_values(cb)) {
-        // The difference coded by a codeword's index, added to the band's
-        // value; two codewords per refill.
-        const auto put = [&](int32_t at, int32_t codeword) {
-          run.scale_factor += codeword - kScaleFactorIndexOffset;
+        // The difference a codeword codes, added to the band's value; two
+        // codewords per refill.
+        const auto put = [&](int32_t at, int32_t difference) {
+          run.scale_factor += difference;
           row[at] = static_cast<int16_t>(run.scale_factor);
         };
         for (; band + 1 < stop; band += 2) {
@@ -272,12 +272,23 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
   return true;
 }
 
+// Sets the 128 scale factors to 0 with fixed 16-byte stores (a memset of
+// this size becomes a string instruction, slow to start).
+AACD_INLINE void clear_scale_factors(int16_t *scale_factor) {
+  constexpr int32_t kPerStore = 8;
+  const int16_t zero[kPerStore] = {};
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < kBandSlots; i += kPerStore) {
+    __builtin_memcpy(scale_factor + i, zero, sizeof(zero));
+  }
+}
+
 // Reads scale_factor_data() through a cursor.  At most 128 bands of +-60
 // from a start of at most 255 keep every running value well within int16.
 bool read_scale_factors(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                         int32_t global_gain, const SectionList &list,
                         int16_t *scale_factor) {
-  __builtin_memset(scale_factor, 0, kBandSlots * sizeof(int16_t));
+  clear_scale_factors(scale_factor);
   return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor);
 }
 
