@@ -82,9 +82,11 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
   int32_t in_group = 0;  // k % num_swb
   int32_t n = 0;
   while (e > n && e > k) {
-    const uint8_t codebook = static_cast<uint8_t>(aacd_cursor_get(c, 4));
+    // the codebook (4 bits) and the first length field in one read
+    const uint32_t head = aacd_cursor_get(c, 4 + len_bits);
+    const uint8_t codebook = static_cast<uint8_t>(head >> len_bits);
     int32_t length = 0;
-    uint32_t increment = aacd_cursor_get(c, len_bits);
+    uint32_t increment = head & esc;
     while (increment == esc && k + length < e) {
       length += static_cast<int32_t>(esc);
       increment = aacd_cursor_get(c, len_bits);
