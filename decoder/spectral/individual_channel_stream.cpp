@@ -294,38 +294,22 @@ bool read_scale_factors(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
   return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor);
 }
 
-// Reads section_data() and scale_factor_data() through one cursor.  The
-// reader takes the bits read also when the data is refused, so that a
-// failed frame reports the same position (and end of input) as one read
-// bit by bit.
-bool read_sections_and_scale_factors(aacd_bitinput_ctx *r,
-                                     const aacd_ics_info *ics, int32_t max_sfb,
-                                     int32_t global_gain, SectionList *list,
-                                     uint8_t *sfb_cb, int16_t *scale_factor) {
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
-  const bool ok =
-      read_section_data(&cursor, ics, max_sfb, list, sfb_cb) &&
-      read_scale_factors(&cursor, ics, global_gain, *list, scale_factor);
-  aacd_cursor_close(r, &cursor);
-  return ok;
-}
-
 // ------------------------------------------------------------------------
 // Pulse data
 
-// Reads pulse_data(); false when it may not be present or starts beyond the
-// long bands.
-bool read_pulse_data(aacd_bitinput_ctx *r, aacd_dec_state *state,
+// Reads pulse_data() through a cursor; false when it may not be present or
+// starts beyond the long bands.
+bool read_pulse_data(aacd_bit_cursor *c, aacd_dec_state *state,
                      const aacd_ics_info *ics) {
   aacd_pulse_data *pulse = &state->pulse;
-  pulse->pulse_data_present = static_cast<int32_t>(aacd_get_bit(r));
+  pulse->pulse_data_present = static_cast<int32_t>(aacd_cursor_get(c, 1));
   if (pulse->pulse_data_present == 0) return true;
   if (ics->is_long == 0) return false;
-  pulse->number_pulse = static_cast<int32_t>(aacd_get_bits(r, 2));
-  pulse->pulse_start_sfb = static_cast<int32_t>(aacd_get_bits(r, 6));
+  pulse->number_pulse = static_cast<int32_t>(aacd_cursor_get(c, 2));
+  pulse->pulse_start_sfb = static_cast<int32_t>(aacd_cursor_get(c, 6));
   for (int32_t i = 0; i <= pulse->number_pulse; ++i) {
-    pulse->pulse_offset[i] = static_cast<int32_t>(aacd_get_bits(r, 5));
-    pulse->pulse_amp[i] = static_cast<int32_t>(aacd_get_bits(r, 4));
+    pulse->pulse_offset[i] = static_cast<int32_t>(aacd_cursor_get(c, 5));
+    pulse->pulse_amp[i] = static_cast<int32_t>(aacd_cursor_get(c, 4));
   }
   if (pulse->pulse_start_sfb > aacd_ics_band_limit(state, 1)) {
     state->frame_error_flags |= AACD_FERR_PULSE_START;
@@ -499,22 +483,19 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
 // Decodes spectral_data() into the channel's quantised values, in window
 // order; returns them.  With a runs record (long windows only), the lines
 // outside the runs are left undefined.
-const int32_t *read_spectral_data(aacd_dec_state *state,
+const int32_t *read_spectral_data(aacd_bit_cursor *cursor,
+                                  aacd_dec_state *state,
                                   const aacd_ics_info *ics,
                                   const SectionList &list,
                                   aacd_coded_runs *runs) {
-  aacd_bitinput_ctx *r = state->bitinput;
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
-  int32_t *q;
   if (ics->is_long != 0) {
-    q = aacd_work_quant(state);
-    read_long_spectrum(&cursor, ics, list, q, runs);
-  } else {
-    q = aacd_work_deinterleave(state);
-    // The long windows' area is free here: it holds a section's lines.
-    read_short_spectrum(&cursor, ics, list, q, aacd_work_quant(state));
+    int32_t *q = aacd_work_quant(state);
+    read_long_spectrum(cursor, ics, list, q, runs);
+    return q;
   }
-  aacd_cursor_close(r, &cursor);
+  int32_t *q = aacd_work_deinterleave(state);
+  // The long windows' area is free here: it holds a section's lines.
+  read_short_spectrum(cursor, ics, list, q, aacd_work_quant(state));
   return q;
 }
 
@@ -539,30 +520,43 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (ics->is_long == 0) aacd_ics_complete_groups(ics, group_end);
   if (!aacd_ics_layout_fits(ics)) return 0;
 
-  SectionList sections = {aacd_work_sections(state), 0};
-  if (!read_sections_and_scale_factors(r, ics, *max_sfb, global_gain, &sections,
-                                       sfb_cb, scale_factor)) {
+  // Everything from section data to spectral data goes through one
+  // cursor, but for TNS data, read through the reader between two.  The
+  // reader takes the bits read also when the data is refused, so that a
+  // failed frame reports the same position (and end of input) as one read
+  // bit by bit.
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
+  const auto refuse = [&]() {
+    aacd_cursor_close(r, &cursor);
     return 0;
+  };
+  SectionList sections = {aacd_work_sections(state), 0};
+  if (!read_section_data(&cursor, ics, *max_sfb, &sections, sfb_cb) ||
+      !read_scale_factors(&cursor, ics, global_gain, sections, scale_factor) ||
+      !read_pulse_data(&cursor, state, ics)) {
+    return refuse();
   }
-  if (!read_pulse_data(r, state, ics)) return 0;
-
-  if (aacd_get_bit(r) != 0) {  // tns_data_present
+  if (aacd_cursor_get(&cursor, 1) != 0) {  // tns_data_present
+    aacd_cursor_close(r, &cursor);
     if (aacd_get_tns(ics, tns_info, state) == 0) return 0;
+    cursor = aacd_cursor_open(r);
   } else {
     aacd_clr_tns(ics, tns_info);
   }
   // gain_control_data_present: AAC-LC has no gain control
-  if (aacd_get_bit(r) != 0) return 0;
+  if (aacd_cursor_get(&cursor, 1) != 0) return refuse();
 
   if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
     // Only the decoded lines are written and read: the others become +0.0
     // in the spectrum directly.
     aacd_coded_runs runs;
-    const int32_t *q = read_spectral_data(state, ics, sections, &runs);
+    const int32_t *q = read_spectral_data(&cursor, state, ics, sections, &runs);
+    aacd_cursor_close(r, &cursor);
     aacd_dequantise_runs(state, ics, q, &runs, scale_factor, spectrum);
     return 1;
   }
-  const int32_t *q = read_spectral_data(state, ics, sections, nullptr);
+  const int32_t *q = read_spectral_data(&cursor, state, ics, sections, nullptr);
+  aacd_cursor_close(r, &cursor);
   if (state->pulse.pulse_data_present != 0) {
     // only long windows have pulses
     apply_pulses(state->pulse, ics, aacd_work_quant(state));
