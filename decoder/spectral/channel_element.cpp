@@ -30,20 +30,31 @@ bool valid_channel(int32_t channel) {
   return channel >= 0 && channel < kChannels;
 }
 
-// One group's ms_used flags: one bit per band below max_sfb, read up to 32
-// at a time, and 0 for the bands above.
+// Eight bits, the first on top, as eight flag bytes of 0 or 1 in the
+// order of the bits: the product places bit 7 - i at the top of byte i
+// (the partial products lie nine bits apart and do not overlap).
+AACD_INLINE uint64_t spread_flags(uint64_t eight) {
+  uint64_t flags = ((eight * 0x8040201008040201u) >> 7) & 0x0101010101010101u;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  flags = __builtin_bswap64(flags);
+#endif
+  return flags;
+}
+
+// One group's ms_used flags: one bit per band below max_sfb, read eight
+// at a time into one store where the row has room for it (`room` entries
+// from row on), and 0 for the bands above.
 void read_mask_row(aacd_bit_cursor *c, int32_t coded, int32_t num_swb,
-                   uint8_t *row) {
+                   uint8_t *row, int32_t room) {
   int32_t b = 0;
-  while (b < coded) {
-    const int32_t n = coded - b < 32 ? coded - b : 32;
-    const uint32_t bits = aacd_cursor_get(c, n);
-    for (int32_t i = 0; i < n; ++i) {
-      row[b + i] = static_cast<uint8_t>((bits >> (n - 1 - i)) & 1u);
-    }
-    b += n;
+  for (; b < coded && b + 8 <= room; b += 8) {
+    const int32_t n = coded - b < 8 ? coded - b : 8;
+    const uint64_t flags =
+        spread_flags(uint64_t{aacd_cursor_get(c, n)} << (8 - n));
+    __builtin_memcpy(row + b, &flags, sizeof(flags));
   }
-  for (; b < num_swb; ++b) row[b] = 0;
+  for (; b < coded; ++b) row[b] = static_cast<uint8_t>(aacd_cursor_get(c, 1));
+  for (b = coded; b < num_swb; ++b) row[b] = 0;
 }
 
 // Reads ms_mask_present and the mask of a common-window pair into the
@@ -67,7 +78,7 @@ void read_ms_mask(aacd_dec_state *state, uint8_t window_sequence,
       for (int32_t b = 0; b < num_swb; ++b) row[b] = 1;
     } else {
       read_mask_row(&cursor, max_sfb < num_swb ? max_sfb : num_swb, num_swb,
-                    row);
+                    row, kMaskEntries - g * num_swb);
     }
   }
   aacd_cursor_close(r, &cursor);

@@ -275,27 +275,56 @@ AACD_INLINE uint64_t scale_factor_index(const aacd_bit_cursor *c) {
   return c->window >> (64 - aacd_tables::kScaleFactorLookupBits);
 }
 
+// The fast lookup as the runs use it: per kScaleFactorLookupBits
+// lookahead, the bits of its first codeword and the difference it codes
+// (index - 60) as separate bytes, so that each takes one load and no
+// masking; bits 0 marks a codeword longer than the lookup.
+struct ScaleFactorCode {
+  uint8_t bits;
+  int8_t difference;
+};
+
+struct ScaleFactorCodeTable {
+  ScaleFactorCode entry[1u << aacd_tables::kScaleFactorLookupBits];
+};
+
+constexpr ScaleFactorCodeTable make_scale_factor_codes() {
+  constexpr int32_t offset = kLav[kScaleFactorBook];  // a difference of 0
+  ScaleFactorCodeTable t{};
+  for (uint32_t i = 0; i < std::size(t.entry); ++i) {
+    const uint32_t word = aacd_tables::kBookSclFastLookup[i];
+    t.entry[i] = {
+        static_cast<uint8_t>(word & 31u),
+        static_cast<int8_t>(static_cast<int32_t>(word >> 5) - offset)};
+  }
+  return t;
+}
+
+inline constexpr ScaleFactorCodeTable kScaleFactorCodes =
+    make_scale_factor_codes();
+
 // One scale factor codeword of such a run, from the index of the cursor's
 // next bits, without a refill: the cursor holds at least 19 valid bits
 // (enough for any codeword) and keeps at least kScaleFactorLookupBits
 // after it, for the index of the following bits, which is updated.  A
 // refill leaves 56 bits, so two codewords of at most 19 bits can follow
-// it this way, the second one's refill coming after it.
+// it this way, the second one's refill coming after it.  Returns the
+// difference the codeword codes.
 AACD_INLINE int32_t decode_scale_factor_step(aacd_bit_cursor *c,
                                              uint64_t *index) {
-  const uint32_t word = aacd_tables::kBookSclFastLookup[*index];
-  int32_t value;
-  if (__builtin_expect(word != 0, 1)) {
-    aacd_cursor_consume(c, static_cast<int32_t>(word & 31u));
-    value = static_cast<int32_t>(word >> 5);
+  const ScaleFactorCode &code = kScaleFactorCodes.entry[*index];
+  int32_t difference;
+  if (__builtin_expect(code.bits != 0, 1)) {
+    aacd_cursor_consume(c, code.bits);
+    difference = code.difference;
   } else {
     const Codeword cw = find_codeword<kScaleFactorBook>(
         static_cast<uint32_t>(c->window >> (64 - kScaleFactorPeekBits)));
     aacd_cursor_consume(c, cw.length);
-    value = static_cast<int32_t>(cw.value);
+    difference = static_cast<int32_t>(cw.value) - kLav[kScaleFactorBook];
   }
   *index = scale_factor_index(c);
-  return value;
+  return difference;
 }
 
 static_assert(56 - 2 * kScaleFactorPeekBits >=
@@ -308,9 +337,9 @@ static_assert(56 - 2 * kScaleFactorPeekBits >=
 // stays off the chain from one codeword to the next.
 AACD_INLINE int32_t decode_scale_factor_run(aacd_bit_cursor *c,
                                             uint64_t *index) {
-  const int32_t value = decode_scale_factor_step(c, index);
+  const int32_t difference = decode_scale_factor_step(c, index);
   aacd_cursor_refill(c);
-  return value;
+  return difference;
 }
 
 // The N-bit escape word, N - 16 high bits and then 16 (any N >= 1), with

@@ -82,9 +82,11 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
   int32_t in_group = 0;  // k % num_swb
   int32_t n = 0;
   while (e > n && e > k) {
-    const uint8_t codebook = static_cast<uint8_t>(aacd_cursor_get(c, 4));
+    // the codebook (4 bits) and the first length field in one read
+    const uint32_t head = aacd_cursor_get(c, 4 + len_bits);
+    const uint8_t codebook = static_cast<uint8_t>(head >> len_bits);
     int32_t length = 0;
-    uint32_t increment = aacd_cursor_get(c, len_bits);
+    uint32_t increment = head & esc;
     while (increment == esc && k + length < e) {
       length += static_cast<int32_t>(esc);
       increment = aacd_cursor_get(c, len_bits);
@@ -111,9 +113,9 @@ SectionScan scan_sections(aacd_bit_cursor *c, int32_t e, int32_t num_swb,
   return {n, k};
 }
 
-// Reads section_data() into the list and writes sfb_cb.  False when the
-// sections are inconsistent and max_sfb is not 0.
-bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+// Reads section_data() through a cursor into the list and writes sfb_cb.
+// False when the sections are inconsistent and max_sfb is not 0.
+bool read_section_data(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                        int32_t max_sfb, SectionList *list, uint8_t *sfb_cb) {
   const int32_t num_swb = ics->num_swb[0];
   if (max_sfb > num_swb) return false;
@@ -124,10 +126,8 @@ bool read_section_data(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
 
   uint8_t row[kCodebookRow];
   __builtin_memcpy(row, sfb_cb, kBandSlots);
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
   const SectionScan scan =
-      scan_sections(&cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
-  aacd_cursor_close(r, &cursor);
+      scan_sections(cursor, e, num_swb, max_sfb, len_bits, list->pairs, row);
 
   const int32_t n = scan.pairs;
   list->count = 0;
@@ -232,10 +232,10 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t stop = end < group_end ? end : group_end;
       int16_t *row = scale_factor + w0 * num_swb - group_top;
       if (aacd_huff::codes_spectral_values(cb)) {
-        // The difference coded by a codeword's index, added to the band's
-        // value; two codewords per refill.
-        const auto put = [&](int32_t at, int32_t codeword) {
-          run.scale_factor += codeword - kScaleFactorIndexOffset;
+        // The difference a codeword codes, added to the band's value; two
+        // codewords per refill.
+        const auto put = [&](int32_t at, int32_t difference) {
+          run.scale_factor += difference;
           row[at] = static_cast<int16_t>(run.scale_factor);
         };
         for (; band + 1 < stop; band += 2) {
@@ -274,37 +274,42 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
   return true;
 }
 
-// Reads scale_factor_data().  At most 128 bands of +-60 from a start of at
-// most 255 keep every running value well within int16.  The reader takes
-// the bits read also when the data is refused, so that a failed frame
-// reports the same position (and end of input) as one read bit by bit.
-bool read_scale_factors(aacd_bitinput_ctx *r, const aacd_ics_info *ics,
+// Sets the 128 scale factors to 0 with fixed 16-byte stores (a memset of
+// this size becomes a string instruction, slow to start).
+AACD_INLINE void clear_scale_factors(int16_t *scale_factor) {
+  constexpr int32_t kPerStore = 8;
+  const int16_t zero[kPerStore] = {};
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < kBandSlots; i += kPerStore) {
+    __builtin_memcpy(scale_factor + i, zero, sizeof(zero));
+  }
+}
+
+// Reads scale_factor_data() through a cursor.  At most 128 bands of +-60
+// from a start of at most 255 keep every running value well within int16.
+bool read_scale_factors(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                         int32_t global_gain, const SectionList &list,
                         int16_t *scale_factor) {
-  aacd_shortclr(scale_factor, kBandSlots);
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
-  const bool ok =
-      read_scale_factor_rows(&cursor, ics, global_gain, list, scale_factor);
-  aacd_cursor_close(r, &cursor);
-  return ok;
+  clear_scale_factors(scale_factor);
+  return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor);
 }
 
 // ------------------------------------------------------------------------
 // Pulse data
 
-// Reads pulse_data(); false when it may not be present or starts beyond the
-// long bands.
-bool read_pulse_data(aacd_bitinput_ctx *r, aacd_dec_state *state,
+// Reads pulse_data() through a cursor; false when it may not be present or
+// starts beyond the long bands.
+bool read_pulse_data(aacd_bit_cursor *c, aacd_dec_state *state,
                      const aacd_ics_info *ics) {
   aacd_pulse_data *pulse = &state->pulse;
-  pulse->pulse_data_present = static_cast<int32_t>(aacd_get_bit(r));
+  pulse->pulse_data_present = static_cast<int32_t>(aacd_cursor_get(c, 1));
   if (pulse->pulse_data_present == 0) return true;
   if (ics->is_long == 0) return false;
-  pulse->number_pulse = static_cast<int32_t>(aacd_get_bits(r, 2));
-  pulse->pulse_start_sfb = static_cast<int32_t>(aacd_get_bits(r, 6));
+  pulse->number_pulse = static_cast<int32_t>(aacd_cursor_get(c, 2));
+  pulse->pulse_start_sfb = static_cast<int32_t>(aacd_cursor_get(c, 6));
   for (int32_t i = 0; i <= pulse->number_pulse; ++i) {
-    pulse->pulse_offset[i] = static_cast<int32_t>(aacd_get_bits(r, 5));
-    pulse->pulse_amp[i] = static_cast<int32_t>(aacd_get_bits(r, 4));
+    pulse->pulse_offset[i] = static_cast<int32_t>(aacd_cursor_get(c, 5));
+    pulse->pulse_amp[i] = static_cast<int32_t>(aacd_cursor_get(c, 4));
   }
   if (pulse->pulse_start_sfb > aacd_ics_band_limit(state, 1)) {
     state->frame_error_flags |= AACD_FERR_PULSE_START;
@@ -403,25 +408,44 @@ const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
   return from;
 }
 
+// Sets `lines` lines (a multiple of 4) to 0 in `windows` windows from `to`
+// on.
+void clear_lines(int32_t *to, int32_t lines, int32_t windows) {
+  const int32_t zero[4] = {};
+  for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
+    for (int32_t i = 0; i < lines; i += 4) {
+      __builtin_memcpy(to + i, zero, sizeof(zero));
+    }
+  }
+}
+
 // Eight short windows: the transmitted order within a group is band by
 // band and within a band window by window, so the bands a section covers
 // within a group are one run of lines of its codebook: they are decoded
 // with one call into `run` and copied from there to their windows (128
 // lines each), which also brings the groups into window order.  Band
 // widths are multiples of 4, so no tuple spans two bands.  Silent, noise
-// and intensity bands and the lines above the last band keep the 0 they
-// start with.
+// and intensity bands and the lines above the last band are set to 0: the
+// sections cover every band of every group, so only those lines are
+// cleared, but for frames without sections, which are cleared whole.
 void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
                          const SectionList &list, int32_t *out, int32_t *run) {
-  aacd_intclr(out, kFrameLines);
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
+  if (num_swb == 0 || list.count == 0) {
+    aacd_intclr(out, kFrameLines);
+    return;
+  }
   const int16_t *tops = ics->swb_top[0];
   const int16_t *width = ics->short_swb_width;
+  const int32_t window_top = tops[num_swb - 1];
+  if (window_top < kShortWindowLines) {
+    clear_lines(out + window_top, kShortWindowLines - window_top, 8);
+  }
   int32_t band = 0;  // flat band index
   int32_t g = 0;     // its group
   int32_t b = 0;     // its band within the group
   int32_t w0 = 0;    // the group's first window
-  for (int32_t s = 0; s < list.count && num_swb > 0; ++s) {
+  for (int32_t s = 0; s < list.count; ++s) {
     const int32_t book = list.pairs[2 * s];
     const int32_t end = list.pairs[2 * s + 1];
     const bool coded = aacd_huff::codes_spectral_values(book);
@@ -442,6 +466,10 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
               copy_band(from, out + kShortWindowLines * w0 + tops[k] - width[k],
                         width[k], length);
         }
+      } else {
+        const int32_t start = tops[first] - width[first];
+        clear_lines(out + kShortWindowLines * w0 + start, tops[b - 1] - start,
+                    length);
       }
       if (b == num_swb) {
         b = 0;
@@ -455,22 +483,19 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
 // Decodes spectral_data() into the channel's quantised values, in window
 // order; returns them.  With a runs record (long windows only), the lines
 // outside the runs are left undefined.
-const int32_t *read_spectral_data(aacd_dec_state *state,
+const int32_t *read_spectral_data(aacd_bit_cursor *cursor,
+                                  aacd_dec_state *state,
                                   const aacd_ics_info *ics,
                                   const SectionList &list,
                                   aacd_coded_runs *runs) {
-  aacd_bitinput_ctx *r = state->bitinput;
-  aacd_bit_cursor cursor = aacd_cursor_open(r);
-  int32_t *q;
   if (ics->is_long != 0) {
-    q = aacd_work_quant(state);
-    read_long_spectrum(&cursor, ics, list, q, runs);
-  } else {
-    q = aacd_work_deinterleave(state);
-    // The long windows' area is free here: it holds a section's lines.
-    read_short_spectrum(&cursor, ics, list, q, aacd_work_quant(state));
+    int32_t *q = aacd_work_quant(state);
+    read_long_spectrum(cursor, ics, list, q, runs);
+    return q;
   }
-  aacd_cursor_close(r, &cursor);
+  int32_t *q = aacd_work_deinterleave(state);
+  // The long windows' area is free here: it holds a section's lines.
+  read_short_spectrum(cursor, ics, list, q, aacd_work_quant(state));
   return q;
 }
 
@@ -495,30 +520,43 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (ics->is_long == 0) aacd_ics_complete_groups(ics, group_end);
   if (!aacd_ics_layout_fits(ics)) return 0;
 
-  SectionList sections = {aacd_work_sections(state), 0};
-  if (!read_section_data(r, ics, *max_sfb, &sections, sfb_cb)) return 0;
-  if (!read_scale_factors(r, ics, global_gain, sections, scale_factor)) {
+  // Everything from section data to spectral data goes through one
+  // cursor, but for TNS data, read through the reader between two.  The
+  // reader takes the bits read also when the data is refused, so that a
+  // failed frame reports the same position (and end of input) as one read
+  // bit by bit.
+  aacd_bit_cursor cursor = aacd_cursor_open(r);
+  const auto refuse = [&]() {
+    aacd_cursor_close(r, &cursor);
     return 0;
+  };
+  SectionList sections = {aacd_work_sections(state), 0};
+  if (!read_section_data(&cursor, ics, *max_sfb, &sections, sfb_cb) ||
+      !read_scale_factors(&cursor, ics, global_gain, sections, scale_factor) ||
+      !read_pulse_data(&cursor, state, ics)) {
+    return refuse();
   }
-  if (!read_pulse_data(r, state, ics)) return 0;
-
-  if (aacd_get_bit(r) != 0) {  // tns_data_present
+  if (aacd_cursor_get(&cursor, 1) != 0) {  // tns_data_present
+    aacd_cursor_close(r, &cursor);
     if (aacd_get_tns(ics, tns_info, state) == 0) return 0;
+    cursor = aacd_cursor_open(r);
   } else {
     aacd_clr_tns(ics, tns_info);
   }
   // gain_control_data_present: AAC-LC has no gain control
-  if (aacd_get_bit(r) != 0) return 0;
+  if (aacd_cursor_get(&cursor, 1) != 0) return refuse();
 
   if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
     // Only the decoded lines are written and read: the others become +0.0
     // in the spectrum directly.
     aacd_coded_runs runs;
-    const int32_t *q = read_spectral_data(state, ics, sections, &runs);
+    const int32_t *q = read_spectral_data(&cursor, state, ics, sections, &runs);
+    aacd_cursor_close(r, &cursor);
     aacd_dequantise_runs(state, ics, q, &runs, scale_factor, spectrum);
     return 1;
   }
-  const int32_t *q = read_spectral_data(state, ics, sections, nullptr);
+  const int32_t *q = read_spectral_data(&cursor, state, ics, sections, nullptr);
+  aacd_cursor_close(r, &cursor);
   if (state->pulse.pulse_data_present != 0) {
     // only long windows have pulses
     apply_pulses(state->pulse, ics, aacd_work_quant(state));
