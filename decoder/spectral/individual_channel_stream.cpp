@@ -341,7 +341,8 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // Without a runs record, silent, noise and intensity sections and the
 // lines above the last band are set to 0; with one, they are left as they
 // are and the decoded lines are listed there instead.
-void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
+void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
+                        aacd_bit_cursor *c, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q,
                         aacd_coded_runs *runs) {
   int32_t p = 0;
@@ -355,7 +356,7 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     if (top > p) {
       const int32_t book = list.pairs[2 * s];
       if (aacd_huff::codes_spectral_values(book)) {
-        aacd_huff::decode_spectral_lines(book, c, q + p, top - p);
+        aacd_huff::decode_spectral_lines(decoders, book, c, q + p, top - p);
         if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
           runs->begin[runs->count] = static_cast<int16_t>(p);
           runs->end[runs->count] = static_cast<int16_t>(top);
@@ -411,7 +412,8 @@ const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
 // widths are multiples of 4, so no tuple spans two bands.  Silent, noise
 // and intensity bands and the lines above the last band keep the 0 they
 // start with.
-void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
+void read_short_spectrum(const aacd_huff::LineDecoder *decoders,
+                         aacd_bit_cursor *c, const aacd_ics_info *ics,
                          const SectionList &list, int32_t *out, int32_t *run) {
   aacd_intclr(out, kFrameLines);
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
@@ -435,7 +437,8 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
       if (coded) {
         // per window: the widths add up to the distance of the band tops
         const int32_t lines = tops[b - 1] - (tops[first] - width[first]);
-        aacd_huff::decode_spectral_lines(book, c, run, lines * length);
+        aacd_huff::decode_spectral_lines(decoders, book, c, run,
+                                         lines * length);
         const int32_t *from = run;
         for (int32_t k = first; k < b; ++k) {
           from =
@@ -460,15 +463,17 @@ const int32_t *read_spectral_data(aacd_dec_state *state,
                                   const SectionList &list,
                                   aacd_coded_runs *runs) {
   aacd_bitinput_ctx *r = state->bitinput;
+  const aacd_huff::LineDecoder *decoders = aacd_huff::line_decoders(state);
   aacd_bit_cursor cursor = aacd_cursor_open(r);
   int32_t *q;
   if (ics->is_long != 0) {
     q = aacd_work_quant(state);
-    read_long_spectrum(&cursor, ics, list, q, runs);
+    read_long_spectrum(decoders, &cursor, ics, list, q, runs);
   } else {
     q = aacd_work_deinterleave(state);
     // The long windows' area is free here: it holds a section's lines.
-    read_short_spectrum(&cursor, ics, list, q, aacd_work_quant(state));
+    read_short_spectrum(decoders, &cursor, ics, list, q,
+                        aacd_work_quant(state));
   }
   aacd_cursor_close(r, &cursor);
   return q;
