@@ -2,13 +2,15 @@
 // The processor's code path for the arithmetic kernels, chosen once when an
 // instance is initialised and kept in its state: the portable code, or, on
 // x86-64 processors with AVX2 and FMA, a second build of the same kernels
-// for those instructions.  Both compute exactly the same values: every fused
-// multiply-add is correctly rounded either way (one instruction with FMA;
-// without it, in the portable kernels, exact double-precision arithmetic,
-// fused_multiply_add.h, or the maths library's fmaf()/fma()), and the
-// kernels' loops neither reorder nor fuse any other operation, so vector
-// lanes give the values of the scalar loop.  Other processors (Arm with
-// NEON, where fmaf() is always one instruction) have the portable path only.
+// for those instructions (and the integer ones that processors with them
+// have too: BMI1, BMI2, LZCNT and MOVBE, the x86-64-v3 level).  Both compute
+// exactly the same values: every fused multiply-add is correctly rounded either
+// way (one instruction with FMA; without it, in the portable kernels, exact
+// double-precision arithmetic, fused_multiply_add.h, or the maths library's
+// fmaf()/fma()), and the kernels' loops neither reorder nor fuse any other
+// operation, so vector lanes give the values of the scalar loop.  Other
+// processors (Arm with NEON, where fmaf() is always one instruction) have the
+// portable path only.
 //
 // A kernel file is compiled twice by including it in two namespaces, the
 // second between AACD_BEGIN_X86_V3 and AACD_END_X86_V3:
@@ -42,12 +44,13 @@
 #if AACD_HAVE_X86_V3 && defined(__clang__)
 #define AACD_BEGIN_X86_V3 \
   _Pragma(                \
-      "clang attribute push(__attribute__((target(\"avx2,fma\"))), \
+      "clang attribute push(__attribute__((target(\"avx2,fma,bmi,bmi2,lzcnt,movbe\"))), \
 apply_to = function)")
 #define AACD_END_X86_V3 _Pragma("clang attribute pop")
 #elif AACD_HAVE_X86_V3
-#define AACD_BEGIN_X86_V3 \
-  _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define AACD_BEGIN_X86_V3     \
+  _Pragma("GCC push_options") \
+      _Pragma("GCC target(\"avx2,fma,bmi,bmi2,lzcnt,movbe\")")
 #define AACD_END_X86_V3 _Pragma("GCC pop_options")
 #endif
 

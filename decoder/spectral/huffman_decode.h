@@ -33,6 +33,7 @@
 
 #include "aacd_state.h"
 #include "bitreader.h"
+#include "cpu_path.h"
 #include "tables/huffman_classes.h"
 #include "tables/huffman_codebooks.h"
 
@@ -603,76 +604,6 @@ AACD_INLINE void put_multi_row(int32_t *q, Word word, int32_t k) {
   __builtin_memcpy(q, multi_row<Book>(word, k), size);
 }
 
-// decode_book_lines for the codebooks whose lookup words give several
-// tuples.  While the most a word can give fit the count, every row field
-// of the word is copied (also those of absent tuples: the next word
-// overwrites them) and the window shifts by all the bits the word's
-// tuples take, so that one link of the chain from lookup to lookup serves
-// several tuples.  Near the end of the count a word whose tuples do not
-// all fit gives its first alone.
-template <int32_t Book>
-void decode_multi_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
-  using Data = BookData<Book>;
-  constexpr int32_t dim = book_dim(Book);
-  constexpr int32_t most = most_tuples<Book>();
-  constexpr int32_t index_shift = 64 - Data::tuple_bits;
-  constexpr int32_t words_per_refill = 56 / Data::tuple_bits;
-  const ptrdiff_t whole = count - count % dim;
-  aacd_bit_cursor local = *c;
-  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
-  uint64_t index = 0;
-  // One word at q + p; false when the run ends after it.
-  const auto step = [&]() __attribute__((always_inline)) {
-    const auto word = Data::tuples[index];
-    const int32_t taken = multi_taken(word);
-    if (__builtin_expect(taken == 0, 0)) {
-      decode_long_tuple<Book>(&local, q + p);
-      p += dim;
-      return false;
-    }
-    aacd_cursor_consume(&local, taken);
-    index = local.window >> index_shift;
-    for (int32_t k = 0; k < most; ++k) {
-      put_multi_row<Book>(q + p + k * dim, word, k);
-    }
-    p += multi_lines(word);
-    return true;
-  };
-  while (p + most * dim <= whole) {
-    aacd_cursor_refill(&local);
-    index = local.window >> index_shift;
-    if (p + words_per_refill * most * dim <= whole) {
-      // a whole run: no test of the count per word
-      for (int32_t t = 0; t < words_per_refill && step(); ++t) {
-      }
-    } else {
-      for (int32_t t = 0;
-           t < words_per_refill && p + most * dim <= whole && step(); ++t) {
-      }
-    }
-  }
-  while (p < whole) {
-    aacd_cursor_refill(&local);
-    const auto word = Data::tuples[local.window >> index_shift];
-    if (word == 0) {
-      decode_long_tuple<Book>(&local, q + p);
-      p += dim;
-    } else if (multi_lines(word) <= whole - p) {
-      aacd_cursor_consume(&local, multi_taken(word));
-      for (int32_t k = 0; k < multi_lines(word) / dim; ++k) {
-        put_multi_row<Book>(q + p + k * dim, word, k);
-      }
-      p += multi_lines(word);
-    } else {
-      aacd_cursor_consume(&local, multi_first_bits(word));
-      put_multi_row<Book>(q + p, word, 0);
-      p += dim;
-    }
-  }
-  *c = local;
-  for (; p < count; ++p) q[p] = 0;
-}
-
 // Codebooks whose tuples ending beyond the tuple lookup are resolved by a
 // second lookup over the bits after its index (codebooks 4 and 11); for the
 // others the walk of the length classes does.
@@ -734,106 +665,44 @@ AACD_INLINE void take_other_tuple(aacd_bit_cursor *c, int32_t *q,
   }
 }
 
-// Decodes count values of a codebook of one tuple per lookup word into q
-// (whole tuples; the values of a partial tuple at the end, which no layout
-// of the standard has, are set to 0 rather than decoded past the end).  Per
-// tuple: one load of the tuple lookup and one shift of the window.  A
-// refill leaves at least 56 bits and a tuple of the lookup takes at most
-// tuple_bits of them, so a run of 56 / tuple_bits tuples needs one refill
-// at its start only, and each next index comes straight from the shifted
-// window: the refill stays off the chain from one tuple to the next.  The
-// tuples the lookup does not give whole (escapes, the second lookup, the
-// rare long tuples) take more: each ends its run and is decoded after it,
-// in one place for all the run's steps, before the next run's refill.  The
-// loop works on a copy of the cursor that the compiler can keep in
-// registers; the call for long tuples works on a spilled copy.
-template <int32_t Book>
-void decode_single_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
-  using Data = BookData<Book>;
-  using Second = SecondLookup<Book>;
-  constexpr int32_t dim = book_dim(Book);
-  constexpr int32_t index_shift = 64 - Data::tuple_bits;
-  constexpr int32_t tuples_per_refill = 56 / Data::tuple_bits;
-  static_assert(Data::tuple_bits + Second::bits <= 56,
-                "a tuple of the second lookup must fit a refill");
-  const ptrdiff_t whole = count - count % dim;
-  aacd_bit_cursor local = *c;
-  ptrdiff_t p = 0;  // as wide as a pointer: no extension per tuple
-  uint64_t index = 0;
-  uint32_t word = 0;
-  // One tuple at q + p; false, leaving its word, where the lookup does not
-  // give it whole.
-  const auto step = [&]() __attribute__((always_inline)) {
-    word = Data::tuples[index];
-    if (__builtin_expect(tuple_other(word), 0)) return false;
-    aacd_cursor_consume(&local, tuple_shift(word));
-    index = local.window >> index_shift;
-    put_tuple<Book>(q + p, word);
-    p += dim;
-    return true;
-  };
-  while (p < whole) {
-    aacd_cursor_refill(&local);
-    index = local.window >> index_shift;
-    bool other = false;
-    if (p + tuples_per_refill * dim <= whole) {
-      // a whole run: no test of the count per tuple
-#pragma GCC unroll 16
-      for (int32_t t = 0; t < tuples_per_refill && !other; ++t) {
-        other = !step();
-      }
-    } else {
-      for (int32_t t = 0; t < tuples_per_refill && p < whole && !other; ++t) {
-        other = !step();
-      }
-    }
-    if (other) {
-      // One place for every run's other tuples, and the next run starts
-      // with the refill they need.
-      take_other_tuple<Book>(&local, q + p, word);
-      p += dim;
-    }
-  }
-  *c = local;
-  for (; p < count; ++p) q[p] = 0;
-}
-
-// Decodes count values of codebook Book into q, the way its lookup gives.
-template <int32_t Book>
-void decode_book_lines(aacd_bit_cursor *c, int32_t *q, int32_t count) {
-  if constexpr (BookData<Book>::multi) {
-    decode_multi_lines<Book>(c, q, count);
-  } else {
-    decode_single_lines<Book>(c, q, count);
-  }
-}
-
+// The line decoders, compiled once for each code path (cpu_path.h): on the
+// x86-64 path with BMI1/BMI2 and LZCNT, whose shifts by a register count
+// (shlx, shrx) the chain from one lookup to the next runs through.
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
 
-constexpr LineDecoder kLineDecoders[12] = {
-    nullptr,
-    decode_book_lines<1>,
-    decode_book_lines<2>,
-    decode_book_lines<3>,
-    decode_book_lines<4>,
-    decode_book_lines<5>,
-    decode_book_lines<6>,
-    decode_book_lines<7>,
-    decode_book_lines<8>,
-    decode_book_lines<9>,
-    decode_book_lines<10>,
-    decode_book_lines<11>,
-};
+namespace portable {
+#include "spectral/huffman_lines.inc"
+}  // namespace portable
+
+#if AACD_HAVE_X86_V3
+AACD_BEGIN_X86_V3
+namespace x86_v3 {
+#include "spectral/huffman_lines.inc"
+}  // namespace x86_v3
+AACD_END_X86_V3
+#endif
+
+// The line decoders of the state's code path, by codebook.
+inline const LineDecoder *line_decoders(const aacd_dec_state *state) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) return x86_v3::kLineDecoders;
+#else
+  (void)state;
+#endif
+  return portable::kLineDecoders;
+}
 
 // Codebooks 1..11 code spectral values; the others read nothing.
 constexpr bool codes_spectral_values(int32_t book) {
   return book >= 1 && book <= 11;
 }
 
-// Decodes count values of a codebook 1..11 given at run time into q.
-inline void decode_spectral_lines(int32_t book, aacd_bit_cursor *c, int32_t *q,
+// Decodes count values of a codebook 1..11 given at run time into q, with
+// the line decoders of line_decoders().
+inline void decode_spectral_lines(const LineDecoder *decoders, int32_t book,
+                                  aacd_bit_cursor *c, int32_t *q,
                                   int32_t count) {
-  if (codes_spectral_values(book)) kLineDecoders[book](c, q, count);
+  if (codes_spectral_values(book)) decoders[book](c, q, count);
 }
 
 }  // namespace aacd_huff

@@ -346,7 +346,8 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // Without a runs record, silent, noise and intensity sections and the
 // lines above the last band are set to 0; with one, they are left as they
 // are and the decoded lines are listed there instead.
-void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
+void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
+                        aacd_bit_cursor *c, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q,
                         aacd_coded_runs *runs) {
   int32_t p = 0;
@@ -360,7 +361,7 @@ void read_long_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
     if (top > p) {
       const int32_t book = list.pairs[2 * s];
       if (aacd_huff::codes_spectral_values(book)) {
-        aacd_huff::decode_spectral_lines(book, c, q + p, top - p);
+        aacd_huff::decode_spectral_lines(decoders, book, c, q + p, top - p);
         if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
           runs->begin[runs->count] = static_cast<int16_t>(p);
           runs->end[runs->count] = static_cast<int16_t>(top);
@@ -428,7 +429,8 @@ void clear_lines(int32_t *to, int32_t lines, int32_t windows) {
 // and intensity bands and the lines above the last band are set to 0: the
 // sections cover every band of every group, so only those lines are
 // cleared, but for frames without sections, which are cleared whole.
-void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
+void read_short_spectrum(const aacd_huff::LineDecoder *decoders,
+                         aacd_bit_cursor *c, const aacd_ics_info *ics,
                          const SectionList &list, int32_t *out, int32_t *run) {
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
   if (num_swb == 0 || list.count == 0) {
@@ -459,7 +461,8 @@ void read_short_spectrum(aacd_bit_cursor *c, const aacd_ics_info *ics,
       if (coded) {
         // per window: the widths add up to the distance of the band tops
         const int32_t lines = tops[b - 1] - (tops[first] - width[first]);
-        aacd_huff::decode_spectral_lines(book, c, run, lines * length);
+        aacd_huff::decode_spectral_lines(decoders, book, c, run,
+                                         lines * length);
         const int32_t *from = run;
         for (int32_t k = first; k < b; ++k) {
           from =
@@ -488,14 +491,15 @@ const int32_t *read_spectral_data(aacd_bit_cursor *cursor,
                                   const aacd_ics_info *ics,
                                   const SectionList &list,
                                   aacd_coded_runs *runs) {
+  const aacd_huff::LineDecoder *decoders = aacd_huff::line_decoders(state);
   if (ics->is_long != 0) {
     int32_t *q = aacd_work_quant(state);
-    read_long_spectrum(cursor, ics, list, q, runs);
+    read_long_spectrum(decoders, cursor, ics, list, q, runs);
     return q;
   }
   int32_t *q = aacd_work_deinterleave(state);
   // The long windows' area is free here: it holds a section's lines.
-  read_short_spectrum(cursor, ics, list, q, aacd_work_quant(state));
+  read_short_spectrum(decoders, cursor, ics, list, q, aacd_work_quant(state));
   return q;
 }
 

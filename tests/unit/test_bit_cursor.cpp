@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitreader.h"
+#include "cpu_path.h"
 #include "spectral/huffman_decode.h"
 
 namespace {
@@ -150,7 +151,6 @@ void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   constexpr int dim = aacd_huff::book_dim(Book);
   Reader plain(bytes, 0, -1, 0);
   Reader cursored(bytes, 0, -1, 0);
-  Reader lined(bytes, 0, -1, 0);
   aacd_bit_cursor cursor = aacd_cursor_open(cursored.r);
   std::vector<int32_t> expected(kTuples * dim);
   for (int i = 0; i < kTuples; ++i) {
@@ -164,15 +164,28 @@ void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   aacd_cursor_close(cursored.r, &cursor);
   ExpectSameReader(plain.r, cursored.r);
 
-  std::vector<int32_t> lines(kTuples * dim + 1, 99);
-  aacd_bit_cursor run = aacd_cursor_open(lined.r);
-  aacd_huff::decode_book_lines<Book>(&run, lines.data(), kTuples * dim);
-  aacd_cursor_close(lined.r, &run);
-  for (int i = 0; i < kTuples * dim; ++i) {
-    ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+  // The line decoders of every code path this processor runs.
+  std::vector<const aacd_huff::LineDecoder *> paths = {
+      aacd_huff::portable::kLineDecoders};
+#if AACD_HAVE_X86_V3
+  if (aacd_cpu_path() == AACD_CPU_X86_V3) {
+    paths.push_back(aacd_huff::x86_v3::kLineDecoders);
   }
-  EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
-  ExpectSameReader(plain.r, lined.r);
+#endif
+  for (const aacd_huff::LineDecoder *decoders : paths) {
+    SCOPED_TRACE(decoders == paths[0] ? "portable" : "x86-64 v3");
+    Reader lined(bytes, 0, -1, 0);
+    std::vector<int32_t> lines(kTuples * dim + 1, 99);
+    aacd_bit_cursor run = aacd_cursor_open(lined.r);
+    aacd_huff::decode_spectral_lines(decoders, Book, &run, lines.data(),
+                                     kTuples * dim);
+    aacd_cursor_close(lined.r, &run);
+    for (int i = 0; i < kTuples * dim; ++i) {
+      ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+    }
+    EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
+    ExpectSameReader(plain.r, lined.r);
+  }
 }
 
 TEST(HuffmanThroughCursor, EveryCodebookDecodesAlike) {
