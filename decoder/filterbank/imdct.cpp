@@ -222,6 +222,8 @@ inline Quad ReverseQuad(Quad q) {
 }
 // Lanes in reverse order.
 inline Vec Reverse(Vec v) { return {ReverseQuad(v.high), ReverseQuad(v.low)}; }
+// p[0 .. 7] in reverse order.
+inline Vec LoadReversed(const float *p) { return Reverse(Load(p)); }
 
 // e and o in lane order to e0 o0 e1 o1 e2 o2 e3 o3 (low) and
 // e4 o4 ... e7 o7 (high) in natural order.
@@ -314,6 +316,12 @@ inline Vec Reverse(Vec v) {
 inline Vec LoadHalves(const float *low, const float *high) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
                               _mm_loadu_ps(high), 1);
+}
+
+// p[0 .. 7] in reverse order: the halves swapped as they are loaded, then
+// reversed within each half, cheaper than a permutation across the halves.
+inline Vec LoadReversed(const float *p) {
+  return _mm256_permute_ps(LoadHalves(p + 4, p), _MM_SHUFFLE(0, 1, 2, 3));
 }
 
 // p[0], p[2], ..., p[14] in lane order: p0 p2 p8 p10 | p4 p6 p12 p14, one

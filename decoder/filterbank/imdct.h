@@ -92,9 +92,22 @@ struct FilterbankKernels {
 // The kernels of the state's code path.
 const FilterbankKernels &FilterbankKernelsFor(const aacd_dec_state *state);
 
-// The work memory's FFT scratch of the state.
+// Alignment of the FFT scratch: that of the kernels' widest vectors, so
+// that none of the passes' loads and stores straddles two cache lines.
+constexpr uintptr_t kFftScratchAlignment = 32;
+// Floats below AACD_WORK_FFT the scratch may start at: the work memory is
+// only 8-byte aligned, and the floats below AACD_WORK_FFT are free during
+// the reconstruction.
+constexpr uint32_t kFftScratchLead = (kFftScratchAlignment - 8) / sizeof(float);
+
+// The work memory's FFT scratch of the state: 2 * kMaxFftPoints floats from
+// the aligned address at or up to kFftScratchLead floats below work float
+// AACD_WORK_FFT.
 inline float *FftScratch(aacd_dec_state *state) {
-  return state->work + AACD_WORK_FFT;
+  float *const at = state->work + AACD_WORK_FFT;
+  const uintptr_t misalignment =
+      reinterpret_cast<uintptr_t>(at) % kFftScratchAlignment;
+  return at - misalignment / sizeof(float);
 }
 
 }  // namespace aacd

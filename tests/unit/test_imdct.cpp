@@ -243,25 +243,43 @@ INSTANTIATE_TEST_SUITE_P(BlockLengths, TransformAccuracy,
                            return "N" + std::to_string(info.param.n);
                          });
 
-// The transform may write only its data buffer and the FFT scratch (work
-// floats 2048..3071); an unsupported length touches nothing.
+// The transform may write only its data buffer and the FFT scratch: 1024
+// floats from the 32-byte boundary at or below work float AACD_WORK_FFT, up
+// to kFftScratchLead floats lower; an unsupported length touches nothing.
+// The work memory is only 8-byte aligned, so every misalignment is tried.
 TEST_F(TransformFixture, WritesOnlyDataAndFftScratch) {
-  float *w = state->work;
-  for (int n : {2048, 256, 512, 0, -256}) {
-    for (uint32_t i = 0; i < AACD_WORK_FLOATS; ++i) w[i] = -3.0f;
-    std::vector<float> data(4096, 0.5f);
-    aacd_ITransform(state, data.data() + 1024, n);
-    const int written = n == 2048 || n == 256 ? n : 0;
-    for (int i = 0; i < 4096; ++i) {
-      const bool inside = i >= 1024 && i < 1024 + written;
-      if (!inside) {
-        ASSERT_EQ(data[i], 0.5f) << "n " << n << " data " << i;
-      }
+  std::vector<uint64_t> memory(AACD_WORK_SIZE / 8 + 4);
+  for (int shift = 0; shift < 4; ++shift) {
+    uint64_t *base = memory.data();
+    while (reinterpret_cast<uintptr_t>(base) % aacd::kFftScratchAlignment !=
+           8u * static_cast<uintptr_t>(shift)) {
+      ++base;
     }
-    for (uint32_t i = 0; i < AACD_WORK_FLOATS; ++i) {
-      const bool scratch = i >= AACD_WORK_FFT && i < AACD_WORK_FFT + 1024;
-      if (!scratch || written == 0) {
-        ASSERT_EQ(w[i], -3.0f) << "n " << n << " work " << i;
+    float *w = reinterpret_cast<float *>(base);
+    state->work = w;
+    const uint32_t first = static_cast<uint32_t>(aacd::FftScratch(state) - w);
+    ASSERT_LE(first, AACD_WORK_FFT);
+    ASSERT_GE(first + aacd::kFftScratchLead, AACD_WORK_FFT);
+    ASSERT_EQ(
+        reinterpret_cast<uintptr_t>(w + first) % aacd::kFftScratchAlignment,
+        0u);
+    for (int n : {2048, 256, 512, 0, -256}) {
+      for (uint32_t i = 0; i < AACD_WORK_FLOATS; ++i) w[i] = -3.0f;
+      std::vector<float> data(4096, 0.5f);
+      aacd_ITransform(state, data.data() + 1024, n);
+      const int written = n == 2048 || n == 256 ? n : 0;
+      for (int i = 0; i < 4096; ++i) {
+        const bool inside = i >= 1024 && i < 1024 + written;
+        if (!inside) {
+          ASSERT_EQ(data[i], 0.5f) << "n " << n << " data " << i;
+        }
+      }
+      for (uint32_t i = 0; i < AACD_WORK_FLOATS; ++i) {
+        const bool scratch = i >= first && i < first + 1024;
+        if (!scratch || written == 0) {
+          ASSERT_EQ(w[i], -3.0f)
+              << "shift " << shift << " n " << n << " work " << i;
+        }
       }
     }
   }
