@@ -52,6 +52,7 @@ inline GroupBounds Groups(const aacd_ics_info *ics, const uint8_t *group_end) {
   GroupBounds groups{};
   const int windows = WindowCount(ics);
   int first = 0;
+#pragma GCC unroll 1
   for (int g = 0; g < kMaxWindows && first < windows; ++g) {
     int end = group_end[g];
     if (end > windows) end = windows;
@@ -102,7 +103,9 @@ inline int NextNotInSet(const BandSet &set, int from, int stop) {
 inline int UsedBandBytes(const aacd_ics_info *ics, const uint8_t *group_end) {
   const GroupBounds groups = Groups(ics, group_end);
   int used = 0;
+#pragma GCC unroll 1
   for (int g = 0; g < groups.count; ++g) {
+#pragma GCC unroll 1
     for (int w = groups.first[g]; w < groups.end[g]; ++w) {
       const int end = (g + 1) * ics->num_swb[w];
       if (end > used) used = end;
@@ -114,17 +117,33 @@ inline int UsedBandBytes(const aacd_ics_info *ics, const uint8_t *group_end) {
 // The frame's bands whose byte is code_a or code_b (kMatch), or whose byte
 // is not 0 (!kMatch), found without a branch per band: where only some
 // bands need a tool, the walk visits only those.  Sixteen bytes per step
-// where SSE2 or Advanced SIMD compares them at once.
+// where SSE2 or Advanced SIMD compares them at once, the last step's bytes
+// past the used ones left out of the set (the per-band arrays have
+// kBandSlots bytes, so the step stays inside them).  The steps are not
+// unrolled: the walks run once per frame, between stages whose code
+// pushes theirs out of the instruction cache, so their size costs more
+// than their loop counting.
 template <bool kMatch>
 BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
                    const uint8_t *bytes, uint8_t code_a, uint8_t code_b) {
   const int used = UsedBandBytes(ics, group_end);
   BandSet set = {{0, 0}};
-  int i = 0;
+#if defined(__SSE2__) || defined(__aarch64__)
+  static_assert(kBandSlots % 16 == 0, "whole steps of sixteen bytes");
 #if defined(__SSE2__)
   const __m128i a = _mm_set1_epi8(static_cast<char>(code_a));
   const __m128i b = _mm_set1_epi8(static_cast<char>(code_b));
-  for (; i + 16 <= used; i += 16) {
+#else
+  const uint8x16_t a = vdupq_n_u8(code_a);
+  const uint8x16_t b = vdupq_n_u8(code_b);
+  // Bit k of each half's byte k: three pairwise additions of the masked
+  // compare results gather the sixteen bits into one halfword.
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128,
+                              1, 2, 4, 8, 16, 32, 64, 128};
+#endif
+#pragma GCC unroll 1
+  for (int i = 0; i < used; i += 16) {
+#if defined(__SSE2__)
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
     const __m128i hit =
@@ -132,16 +151,7 @@ BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
                : _mm_cmpeq_epi8(v, _mm_setzero_si128());
     uint64_t bits = static_cast<uint16_t>(_mm_movemask_epi8(hit));
     if (!kMatch) bits ^= 0xFFFFu;
-    set.word[i >> 6] |= bits << (i & 63);
-  }
-#elif defined(__aarch64__)
-  const uint8x16_t a = vdupq_n_u8(code_a);
-  const uint8x16_t b = vdupq_n_u8(code_b);
-  // Bit k of each half's byte k: three pairwise additions of the masked
-  // compare results gather the sixteen bits into one halfword.
-  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128,
-                              1, 2, 4, 8, 16, 32, 64, 128};
-  for (; i + 16 <= used; i += 16) {
+#else
     const uint8x16_t v = vld1q_u8(bytes + i);
     const uint8x16_t hit =
         kMatch ? vorrq_u8(vceqq_u8(v, a), vceqq_u8(v, b)) : vtstq_u8(v, v);
@@ -149,15 +159,18 @@ BandSet BandsWhere(const aacd_ics_info *ics, const uint8_t *group_end,
     w = vpaddq_u8(w, w);
     w = vpaddq_u8(w, w);
     w = vpaddq_u8(w, w);
-    const uint64_t bits = vgetq_lane_u16(vreinterpretq_u16_u8(w), 0);
+    uint64_t bits = vgetq_lane_u16(vreinterpretq_u16_u8(w), 0);
+#endif
+    if (used - i < 16) bits &= (uint64_t{1} << (used - i)) - 1;
     set.word[i >> 6] |= bits << (i & 63);
   }
-#endif
-  for (; i < used; ++i) {
+#else
+  for (int i = 0; i < used; ++i) {
     const bool hit =
         kMatch ? (bytes[i] == code_a) | (bytes[i] == code_b) : bytes[i] != 0;
     set.word[i >> 6] |= uint64_t{hit} << (i & 63);
   }
+#endif
   return set;
 }
 
@@ -196,7 +209,9 @@ void ForEachWindow(const aacd_ics_info *ics, const uint8_t *group_end,
                    Visit &&visit) {
   const GroupBounds groups = Groups(ics, group_end);
   int offset = 0;
+#pragma GCC unroll 1
   for (int g = 0; g < groups.count; ++g) {
+#pragma GCC unroll 1
     for (int w = groups.first[g]; w < groups.end[g]; ++w) {
       const int lines = ics->window_lines[w];
       const int16_t *top = ics->swb_top[w];

@@ -10,6 +10,7 @@
 
 #include "aacd_state.h"
 #include "band_layout.h"
+#include "cpu_path.h"
 #include "tools/pns.h"
 
 namespace {
@@ -231,6 +232,48 @@ TEST_F(PnsFixture, ShortWindowGroupSharesFromItsLastWindow) {
     for (int line = 0; line < 8; ++line) {
       ASSERT_EQ(right[128 * w + line], -3.0f);
     }
+  }
+}
+
+TEST_F(PnsFixture, BandsOfEveryWidthOnEveryCodePath) {
+  // Twenty noise bands of widths 1 to 20 (so more than one batch of bands,
+  // and every remainder of the four- and eight-value generator steps), each
+  // with its own gain: on each code path every band holds the noise vector
+  // run on from the band before, times the band's gain.
+  constexpr int kBands = 20;
+  int16_t tops[kBands + 1];
+  uint8_t cb[128] = {};
+  int16_t sf[128] = {};
+  int top = 0;
+  for (int b = 0; b < kBands; ++b) {
+    top += b + 1;
+    tops[b] = static_cast<int16_t>(top);
+    cb[b] = AACD_NOISE_HCB;
+    sf[b] = static_cast<int16_t>(4 * (b % 5) - 8);  // gains 1/4 .. 4
+  }
+  tops[kBands] = 1024;  // a last band that is not noise
+  const aacd_ics_info ics = LongBandLayout(tops, kBands + 1);
+  const uint8_t group_end[8] = {1};
+  const uint32_t paths[] = {AACD_CPU_PORTABLE, aacd_cpu_path()};
+  for (const uint32_t path : paths) {
+    state->config.cpu_path = path;
+    state->noise.noise_seed = 12345u;
+    std::fill(left.begin(), left.end(), 3.0f);
+    Run(ics, group_end, 0, cb, sf);
+    uint32_t seed = 12345u;
+    int begin = 0;
+    for (int b = 0; b < kBands; ++b) {
+      EXPECT_EQ(state->noise.noise_band_seed[b], seed) << path << " " << b;
+      std::vector<float> want(b + 1);
+      aacd_pns_noise_vector(want.data(), b + 1, &seed);
+      const float gain = std::exp2(sf[b] / 4.0f);
+      for (int k = 0; k <= b; ++k) {
+        ASSERT_EQ(left[begin + k], want[k] * gain) << path << " " << b;
+      }
+      begin = tops[b];
+    }
+    EXPECT_EQ(state->noise.noise_seed, seed) << path;
+    for (int k = begin; k < 1024; ++k) ASSERT_EQ(left[k], 3.0f) << k;
   }
 }
 
