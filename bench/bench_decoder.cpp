@@ -117,8 +117,8 @@ bool LoadStream(const std::string &dir, const std::string &name, Stream *s) {
 class Decoder {
  public:
   Decoder()
-      : instance_(AACD_INSTANCE_SIZE_NO_DRC / 8 + 1),
-        work_(AACD_WORK_SIZE / 8 + 1) {
+      : instance_(AACD_INSTANCE_SIZE_NO_DRC / sizeof(CacheLine) + 1),
+        work_(AACD_WORK_SIZE / sizeof(CacheLine) + 1) {
     handle_ = {instance_.data(), work_.data()};
     aacd_init_param param{};
     param.memory_mode = 1;
@@ -152,10 +152,15 @@ class Decoder {
   int16_t *pcm(int channel) { return pcm_[channel & 1].data(); }
 
  private:
-  std::vector<uint64_t> instance_;
-  std::vector<uint64_t> work_;
+  // Whole cache lines, as aacdec allocates them: the figures must not
+  // depend on where the heap places the blocks.
+  struct alignas(64) CacheLine {
+    uint8_t bytes[64];
+  };
+  std::vector<CacheLine> instance_;
+  std::vector<CacheLine> work_;
   aacd_handle handle_{};
-  std::array<std::array<int16_t, kFrameSamples>, 2> pcm_{};
+  alignas(64) std::array<std::array<int16_t, kFrameSamples>, 2> pcm_{};
   bool ok_ = false;
 };
 

@@ -10,8 +10,10 @@ namespace {
 
 constexpr uint32_t kPcmBytes = AACD_PCM_BUFFER_SIZE;
 
-std::unique_ptr<uint64_t[]> AllocateAligned(uint32_t bytes) {
-  return std::unique_ptr<uint64_t[]>(new uint64_t[(bytes + 7) / 8]());
+template <typename Line>
+std::unique_ptr<Line[]> AllocateLines(uint32_t bytes) {
+  return std::unique_ptr<Line[]>(
+      new Line[(bytes + sizeof(Line) - 1) / sizeof(Line)]());
 }
 
 std::string HeaderFailure(const AdtsHeader& header) {
@@ -53,11 +55,9 @@ bool FrameDecoder::Init(const DecoderSettings& settings, std::string* error) {
     *error = "the decoder library refused its configuration";
     return false;
   }
-  instance_ = AllocateAligned(memory.instance_size);
-  work_ = AllocateAligned(memory.work_size);
-  for (auto& buffer : pcm_) {
-    buffer.reset(new int32_t[kPcmBytes / sizeof(int32_t)]());
-  }
+  instance_ = AllocateLines<CacheLine>(memory.instance_size);
+  work_ = AllocateLines<CacheLine>(memory.work_size);
+  for (auto& buffer : pcm_) buffer = AllocateLines<CacheLine>(kPcmBytes);
   if (settings.collect_data_streams) {
     for (size_t i = 0; i < dse_.size(); ++i) {
       dse_[i].reset(new uint8_t[kDataStreamCapacity]());

@@ -56,9 +56,15 @@ class FrameDecoder {
 
  private:
   DecoderSettings settings_;
-  std::unique_ptr<uint64_t[]> instance_;  // 8-byte aligned
-  std::unique_ptr<uint64_t[]> work_;
-  std::array<std::unique_ptr<int32_t[]>, 2> pcm_;
+  // The decoder needs 8-byte alignment; whole cache lines keep its vector
+  // loads and stores from straddling two lines, and its speed from
+  // depending on where the heap happens to place the blocks.
+  struct alignas(64) CacheLine {
+    uint8_t bytes[64];
+  };
+  std::unique_ptr<CacheLine[]> instance_;
+  std::unique_ptr<CacheLine[]> work_;
+  std::array<std::unique_ptr<CacheLine[]>, 2> pcm_;
   std::array<std::unique_ptr<uint8_t[]>, AACD_MAX_DSE_BUFFERS> dse_;
   std::array<uint8_t*, AACD_MAX_DSE_BUFFERS> dse_pointers_{};
   aacd_handle handle_{};
