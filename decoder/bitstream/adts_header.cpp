@@ -14,27 +14,37 @@ constexpr int32_t kSyncword = 0xFFF;
 constexpr int32_t kProfileLowComplexity = 1;
 constexpr int32_t kRate7350 = 7350;
 
-// The fifteen header fields in bitstream order, 56 bits in all.
+// The fifteen header fields in bitstream order, 56 bits in all, taken in
+// four reads of whole groups of fields (16, 12, 15 and 13 bits) and split:
+// the same bits, byte loads and CRC counts as fifteen reads, in a quarter
+// of the reader's work.
 void read_header_fields(aacd_bitinput_ctx *r) {
-  auto get = [r](int32_t n) {
+  const auto get = [r](int32_t n) {
     return static_cast<int32_t>(aacd_get_bits(r, n));
   };
+  const auto field = [](int32_t group, int32_t shift, int32_t bits) {
+    return (group >> shift) & ((1 << bits) - 1);
+  };
   aacd_adts_header &h = r->header;
-  h.syncword = get(12);
-  h.id = get(1);
-  h.layer = get(2);
-  h.protection_absent = get(1);
-  h.profile = get(2);
-  h.sampling_frequency_index = get(4);
-  h.private_bit = get(1);
-  h.channel_configuration = get(3);
-  h.original_copy = get(1);
-  h.home = get(1);
-  h.copyright_identification_bit = get(1);
-  h.copyright_identification_start = get(1);
-  h.aac_frame_length = get(13);
-  h.adts_buffer_fullness = get(11);
-  h.number_of_raw_data_blocks_in_frame = get(2);
+  const int32_t sync = get(16);
+  h.syncword = field(sync, 4, 12);
+  h.id = field(sync, 3, 1);
+  h.layer = field(sync, 1, 2);
+  h.protection_absent = field(sync, 0, 1);
+  const int32_t format = get(12);
+  h.profile = field(format, 10, 2);
+  h.sampling_frequency_index = field(format, 6, 4);
+  h.private_bit = field(format, 5, 1);
+  h.channel_configuration = field(format, 2, 3);
+  h.original_copy = field(format, 1, 1);
+  h.home = field(format, 0, 1);
+  const int32_t length = get(15);
+  h.copyright_identification_bit = field(length, 14, 1);
+  h.copyright_identification_start = field(length, 13, 1);
+  h.aac_frame_length = field(length, 0, 13);
+  const int32_t fullness = get(13);
+  h.adts_buffer_fullness = field(fullness, 2, 11);
+  h.number_of_raw_data_blocks_in_frame = field(fullness, 0, 2);
 }
 
 // Indices 12 (7350 Hz) to 15 name no rate this decoder supports.

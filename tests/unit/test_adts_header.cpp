@@ -89,7 +89,9 @@ TEST_F(AdtsHeaderTest, AcceptsLowComplexityHeaders) {
     EXPECT_EQ(h.syncword, 0xFFF);
     EXPECT_EQ(h.id, static_cast<int32_t>(c.fields.id));
     EXPECT_EQ(h.private_bit, 1);
+    EXPECT_EQ(h.original_copy, 0);
     EXPECT_EQ(h.home, 1);
+    EXPECT_EQ(h.copyright_identification_bit, 0);
     EXPECT_EQ(h.copyright_identification_start, 1);
     EXPECT_EQ(h.channel_configuration, 2);
     EXPECT_EQ(h.aac_frame_length, 371);
