@@ -405,7 +405,11 @@ typedef float FourGains __attribute__((vector_size(16)));
 void FillGains(float *gain, int32_t count, float g) {
   const FourGains four = {g, g, g, g};
   for (int32_t k = 0; k < kPortableGainOverrun; k += 4) {
+#if defined(__aarch64__)
+    vst1q_f32(gain + k, four);  // GCC pairs these into STP, not the copies
+#else
     std::memcpy(gain + k, &four, sizeof four);
+#endif
   }
   for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
 #if defined(__aarch64__)
