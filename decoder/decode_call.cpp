@@ -159,17 +159,18 @@ int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
   const int16x8_t lower = vdupq_n_s16(-32767);
   const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0.5f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
-  const auto eight = [&](const float *at) {
-    const int32x4_t low =
-        vcvtq_s32_f32(add_rounding(vld1q_f32(at), sign, half));
-    const int32x4_t high =
-        vcvtq_s32_f32(add_rounding(vld1q_f32(at + 4), sign, half));
+  const auto eight = [&](float32x4_t x0, float32x4_t x1) {
+    const int32x4_t low = vcvtq_s32_f32(add_rounding(x0, sign, half));
+    const int32x4_t high = vcvtq_s32_f32(add_rounding(x1, sign, half));
     return vmaxq_s16(vcombine_s16(vqmovn_s32(low), vqmovn_s32(high)), lower);
   };
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    vst1q_s16(dst + i, eight(src + i));
-    vst1q_s16(dst + i + 8, eight(src + i + 8));
+    // The sixteen samples in one load and one store.
+    const float32x4x4_t x = vld1q_f32_x4(src + i);
+    const int16x8x2_t pcm = {
+        {eight(x.val[0], x.val[1]), eight(x.val[2], x.val[3])}};
+    vst1q_s16_x2(dst + i, pcm);
   }
   return i;
 }
@@ -177,16 +178,15 @@ int32_t convert16_lanes(const float *src, int16_t *dst, int32_t count) {
 int32_t convert32_lanes(const float *src, int32_t *dst, int32_t count) {
   const uint32x4_t half = vreinterpretq_u32_f32(vdupq_n_f32(0x1p-17f));
   const uint32x4_t sign = vdupq_n_u32(0x80000000u);
-  const auto four = [&](int32_t at) {
-    const float32x4_t x = add_rounding(vld1q_f32(src + at), sign, half);
-    vst1q_s32(dst + at, vcvtq_n_s32_f32(x, 16));
-  };
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    four(i);
-    four(i + 4);
-    four(i + 8);
-    four(i + 12);
+    // The sixteen samples in one load and one store.
+    const float32x4x4_t x = vld1q_f32_x4(src + i);
+    int32x4x4_t pcm;
+    for (int k = 0; k < 4; ++k) {
+      pcm.val[k] = vcvtq_n_s32_f32(add_rounding(x.val[k], sign, half), 16);
+    }
+    vst1q_s32_x4(dst + i, pcm);
   }
   return i;
 }

@@ -405,7 +405,11 @@ typedef float FourGains __attribute__((vector_size(16)));
 void FillGains(float *gain, int32_t count, float g) {
   const FourGains four = {g, g, g, g};
   for (int32_t k = 0; k < kPortableGainOverrun; k += 4) {
+#if defined(__aarch64__)
+    vst1q_f32(gain + k, four);  // GCC pairs these into STP, not the copies
+#else
     std::memcpy(gain + k, &four, sizeof four);
+#endif
   }
   for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
 #if defined(__aarch64__)
@@ -416,11 +420,41 @@ void FillGains(float *gain, int32_t count, float g) {
   }
 }
 
+#if defined(__aarch64__)
+// The line gains of a long window as for_each_scaled_run gives them, each
+// band's gain looked up as its lines are filled: no pass that stores the
+// band gains first.
+void LongLineGains(const aacd_ics_info *ics, const int16_t *scale_factor,
+                   float *gain) {
+  const int32_t lines = ics->window_lines[0];
+  const int16_t *top = ics->swb_top[0];
+  int32_t low = 0;
+  for (const int16_t *end = top + ics->num_swb[0]; top < end;
+       ++top, ++scale_factor) {
+    const int32_t high = *top < lines ? *top : lines;
+    float g;
+    portable::ScalarBandGains(scale_factor, 1, &g);
+    FillGains(gain + low, high - low, g);
+    low = high > low ? high : low;
+  }
+  if (low < lines) FillGains(gain + low, lines - low, 1.0f);
+  if (lines < kFrameLines) FillGains(gain + lines, kFrameLines - lines, 1.0f);
+}
+#endif
+
 // The line gains of the frame, then visit(gain): the portable path scales
 // each value as it dequantises it, in one pass.
 template <typename Visit>
 void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                        Visit &&visit) {
+#if defined(__aarch64__)
+  if (ics->num_windows == 1) {
+    float gain[kFrameLines + kPortableGainOverrun];
+    LongLineGains(ics, scale_factor, gain);
+    visit(static_cast<const float *>(gain));
+    return;
+  }
+#endif
   float band[kBandGains];
   portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
                             band);

@@ -630,8 +630,17 @@ AACD_INLINE void put_tuple(int32_t *q, uint32_t word) {
     const auto &row = BookData<Book>::values[word >> kTupleValueShift];
     __builtin_memcpy(q, row, sizeof(row));
   } else {
+#if defined(__aarch64__)
+    // One 64-bit store: GCC would build the pair in a vector register.
+    const uint64_t pair = static_cast<uint32_t>(tuple_element<Book>(word, 0)) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(
+                              tuple_element<Book>(word, 1)))
+                              << 32;
+    __builtin_memcpy(q, &pair, sizeof pair);
+#else
     q[0] = tuple_element<Book>(word, 0);
     q[1] = tuple_element<Book>(word, 1);
+#endif
   }
 }
 
