@@ -132,13 +132,16 @@ inline __m256i load_lines(const int32_t *q) {
 // order, overwrites them, and the gain array has this much room at its end.
 constexpr int32_t kGainOverrun = 32;
 
-// gain[0 .. count - 1] = g.  Bands of up to 32 lines (most) take four
-// stores of eight and no loop, whose exit would follow the band layout
-// and be mispredicted; they may write up to kGainOverrun lines beyond.
+// gain[0 .. count - 1] = g.  Bands of up to 16 lines (the low bands of a
+// long window, most short-window bands) take two stores of eight, those
+// of up to 32 four, and no loop, whose exit would follow the band layout
+// and be mispredicted (the one test of the width changes once or twice
+// per window); they may write up to kGainOverrun lines beyond.
 inline void FillGain(float *gain, int32_t count, float g) {
   const __m256 eight = _mm256_set1_ps(g);
   _mm256_storeu_ps(gain, eight);
   _mm256_storeu_ps(gain + 8, eight);
+  if (count <= 16) return;
   _mm256_storeu_ps(gain + 16, eight);
   _mm256_storeu_ps(gain + 24, eight);
   for (int32_t k = kGainOverrun; k < count; k += 8) {
