@@ -149,10 +149,19 @@ inline void FillGain(float *gain, int32_t count, float g) {
   }
 }
 
+// out[0 .. count - 1] = +0.0.  The zero is opaque to the compiler, which
+// would otherwise make the loop a rep stos, whose start-up costs more than
+// the stores of the few hundred lines between and after the runs.
 inline void ZeroLines(float *out, int32_t count) {
+  __m256 zero = _mm256_setzero_ps();
+  __asm__("" : "+x"(zero));
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, _mm256_setzero_ps());
-  for (; i < count; ++i) out[i] = 0.0f;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, zero);
+  if (i + 4 <= count) {
+    _mm_storeu_ps(out + i, _mm256_castps256_ps128(zero));
+    i += 4;
+  }
+  for (; i < count; ++i) out[i] = _mm256_cvtss_f32(zero);
 }
 
 // Lines first .. end-1 from q with their gains, eight at a time; eight
