@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "aacd_state.h"
 #include "cpu_path.h"
@@ -20,6 +21,8 @@
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #endif
+
+#define AACD_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -129,13 +132,16 @@ inline __m256i load_lines(const int32_t *q) {
 // order, overwrites them, and the gain array has this much room at its end.
 constexpr int32_t kGainOverrun = 32;
 
-// gain[0 .. count - 1] = g.  Bands of up to 32 lines (most) take four
-// stores of eight and no loop, whose exit would follow the band layout
-// and be mispredicted; they may write up to kGainOverrun lines beyond.
+// gain[0 .. count - 1] = g.  Bands of up to 16 lines (the low bands of a
+// long window, most short-window bands) take two stores of eight, those
+// of up to 32 four, and no loop, whose exit would follow the band layout
+// and be mispredicted (the one test of the width changes once or twice
+// per window); they may write up to kGainOverrun lines beyond.
 inline void FillGain(float *gain, int32_t count, float g) {
   const __m256 eight = _mm256_set1_ps(g);
   _mm256_storeu_ps(gain, eight);
   _mm256_storeu_ps(gain + 8, eight);
+  if (count <= 16) return;
   _mm256_storeu_ps(gain + 16, eight);
   _mm256_storeu_ps(gain + 24, eight);
   for (int32_t k = kGainOverrun; k < count; k += 8) {
@@ -143,10 +149,19 @@ inline void FillGain(float *gain, int32_t count, float g) {
   }
 }
 
+// out[0 .. count - 1] = +0.0.  The zero is opaque to the compiler, which
+// would otherwise make the loop a rep stos, whose start-up costs more than
+// the stores of the few hundred lines between and after the runs.
 inline void ZeroLines(float *out, int32_t count) {
+  __m256 zero = _mm256_setzero_ps();
+  __asm__("" : "+x"(zero));
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, _mm256_setzero_ps());
-  for (; i < count; ++i) out[i] = 0.0f;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(out + i, zero);
+  if (i + 4 <= count) {
+    _mm_storeu_ps(out + i, _mm256_castps256_ps128(zero));
+    i += 4;
+  }
+  for (; i < count; ++i) out[i] = _mm256_cvtss_f32(zero);
 }
 
 // Lines first .. end-1 from q with their gains, eight at a time; eight
@@ -178,83 +193,6 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
     _mm_storeu_ps(out + i, _mm_load_ps(four));
     if (__builtin_expect(redo != 0, 0))
       RedoLines(q + i, gain + i, out + i, redo);
-    i += 4;
-  }
-  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
-}
-
-// Lines first .. end-1 whose magnitudes the codebook keeps below 16 (most
-// of a spectrum): every eight lines take the same steps, without a test.
-// A silent line gives +0.0 as the rows' 0 times a finite gain.  Returns
-// false, having stored values to be redone, when a magnitude was 16 or
-// more after all.
-inline bool DequantiseSmallLines(const int32_t *q, const float *gain,
-                                 float *out, int32_t first, int32_t end,
-                                 const SmallPowers &p) {
-  __m256i seen = _mm256_setzero_si256();
-  const auto eight = [&](int32_t at) {
-    const __m256i x = load_lines(q + at);
-    const __m256i magnitude = _mm256_abs_epi32(x);
-    seen = _mm256_or_si256(seen, magnitude);
-    _mm256_storeu_ps(out + at, signed_product(x, powers_below_16(magnitude, p),
-                                              _mm256_loadu_ps(gain + at)));
-  };
-  int32_t i = first;
-  if (end - first >= 8) {
-    // The last eight lines end the run, overlapping the eight before them
-    // where its length is not a multiple of eight (the lines they share
-    // come out the same twice): no test of what is left.
-    for (; i < end - 8; i += 8) eight(i);
-    eight(end - 8);
-    return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
-  }
-  if (i + 4 <= end) {
-    // four lines in the low half of eight
-    const __m256i x = _mm256_zextsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
-    const __m256i magnitude = _mm256_abs_epi32(x);
-    seen = _mm256_or_si256(seen, magnitude);
-    const __m256 v =
-        signed_product(x, powers_below_16(magnitude, p),
-                       _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)));
-    _mm_storeu_ps(out + i, _mm256_castps256_ps128(v));
-    i += 4;
-  }
-  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
-  return _mm256_testz_si256(seen, _mm256_set1_epi32(~15)) != 0;
-}
-
-// Lines first .. end-1 of the escape codebook, whose magnitudes are spread
-// over the whole table: every eight lines take their powers from a gather
-// at min(|q|, 127), with no test but the one for lines of 128 or more,
-// which are redone.  Silent lines give +0.0 as the table's 0 times a
-// finite gain.
-inline void DequantiseEscapeLines(const int32_t *q, const float *gain,
-                                  float *out, int32_t first, int32_t end) {
-  int32_t i = first;
-  const auto eight = [&](__m256i x, float *to, __m256 g) {
-    return gathered_lanes(x, _mm256_abs_epi32(x), to, g);
-  };
-  const auto lines = [&](int32_t at) {
-    const uint32_t redo =
-        eight(load_lines(q + at), out + at, _mm256_loadu_ps(gain + at));
-    if (redo != 0) RedoLines(q + at, gain + at, out + at, redo);
-  };
-  if (end - first >= 8) {
-    // the last eight lines overlapping the eight before them, as in
-    // DequantiseSmallLines
-    for (; i < end - 8; i += 8) lines(i);
-    lines(end - 8);
-    return;
-  }
-  if (i + 4 <= end) {
-    const __m256i x = _mm256_zextsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
-    alignas(32) float four[8];
-    const uint32_t redo =
-        eight(x, four, _mm256_zextps128_ps256(_mm_loadu_ps(gain + i)));
-    _mm_storeu_ps(out + i, _mm_load_ps(four));
-    if (redo != 0) RedoLines(q + i, gain + i, out + i, redo);
     i += 4;
   }
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
@@ -342,16 +280,248 @@ void DequantiseSpectrum(const aacd_ics_info *ics, const int16_t *scale_factor,
       });
 }
 
-// Runs of these codebooks take DequantiseSmallLines: their magnitudes are
-// below 16, and few of their eight lines are all silent (unlike those of
-// codebooks 1 and 3, which DequantiseLines stores at once).
-constexpr uint32_t kSmallBooks = (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6) |
-                                 (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10);
+// ---- The runs of a long window -------------------------------------------
+//
+// Each run takes the loop its codebook suits.  Any loop gives the same
+// values, whatever the values of the run, once the gains are finite.
+
+// Signed powers in registers, indexed by the low three bits of q itself:
+// `positive` holds entries 0..7 (for q = 0..7), `negative` the negated
+// entries 8, 7, .. 1 (for q = -8..-1, whose low bits are 0..7), and
+// `mixed` both halves that q = -4..3 need in one row.
+struct SignedPowers {
+  __m256 positive;
+  __m256 negative;
+  __m256 mixed;
+};
+
+SignedPowers SignedRows() {
+  const float *table = aacd_const_iq_exp_tbl;
+  const __m256 positive = _mm256_loadu_ps(table);
+  const __m256 negative = _mm256_xor_ps(
+      _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + 1),
+                               _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)),
+      _mm256_set1_ps(-0.0f));
+  return {positive, negative, _mm256_blend_ps(positive, negative, 0xF0)};
+}
+
+// The loops of the runs differ in how eight lines x get their signed
+// powers: power(x, seen) gives them and collects in seen what held(seen)
+// checks, whether every line was in the loop's range (the run is redone
+// otherwise).
+
+// Magnitudes up to 2 (codebooks 1 to 4): one permutation for q = -4..3.
+struct LinesToTwo {
+  __m256 row;
+  __m256 power(__m256i x, __m256i &seen) const {
+    seen = _mm256_or_si256(seen, _mm256_add_epi32(x, _mm256_set1_epi32(4)));
+    return _mm256_permutevar8x32_ps(row, x);
+  }
+  static bool held(__m256i seen) {
+    return _mm256_testz_si256(seen, _mm256_set1_epi32(~7));
+  }
+};
+
+// Magnitudes up to 7 (codebooks 5 to 8): a permutation of each signed row,
+// the one of the sign of q taken.
+struct LinesToSeven {
+  SignedPowers rows;
+  __m256 power(__m256i x, __m256i &seen) const {
+    seen = _mm256_or_si256(seen, _mm256_add_epi32(x, _mm256_set1_epi32(8)));
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(rows.positive, x),
+                            _mm256_permutevar8x32_ps(rows.negative, x),
+                            _mm256_castsi256_ps(x));
+  }
+  static bool held(__m256i seen) {
+    return _mm256_testz_si256(seen, _mm256_set1_epi32(~15));
+  }
+};
+
+// Magnitudes below 16 (codebooks 9 and 10): the entries of |q| from two
+// rows, with the sign of q.
+struct LinesToFifteen {
+  SmallPowers rows;
+  __m256 power(__m256i x, __m256i &seen) const {
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    seen = _mm256_or_si256(seen, magnitude);
+    const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
+    return _mm256_or_ps(powers_below_16(magnitude, rows),
+                        _mm256_castsi256_ps(sign));
+  }
+  static bool held(__m256i seen) {
+    return _mm256_testz_si256(seen, _mm256_set1_epi32(~15));
+  }
+};
+
+// Any magnitude (the escape codebook, and the runs redone): a gather from
+// the table at min(|q|, 127), and where a line is 128 or more a second one
+// from the table of large powers at min(|q|, 8191).  seen gets the lines
+// of 8192 or more (beyond what a codeword gives), which are redone one by
+// one.
+struct AnyLines {
+  __m256 power(__m256i x, __m256i &seen) const {
+    const __m256i magnitude = _mm256_abs_epi32(x);  // INT32_MIN's is 2^31
+    const __m256i index =
+        _mm256_min_epu32(magnitude, _mm256_set1_epi32(kTableMagnitudes - 1));
+    __m256 v = _mm256_i32gather_ps(aacd_const_iq_exp_tbl, index, 4);
+    const __m256i small = _mm256_cmpeq_epi32(index, magnitude);
+    if (!_mm256_testc_si256(small, _mm256_set1_epi32(-1))) {
+      const __m256i top = _mm256_min_epu32(
+          magnitude, _mm256_set1_epi32(kAacdLargePowerEnd - 1));
+      const __m256i entry =
+          _mm256_sub_epi32(top, _mm256_set1_epi32(kAacdLargePowerFirst));
+      const __m256 large = _mm256_castsi256_ps(
+          _mm256_andnot_si256(small, _mm256_set1_epi32(-1)));
+      v = _mm256_mask_i32gather_ps(v, aacd_const_iq_large_powers, entry, large,
+                                   4);
+      seen = _mm256_andnot_si256(_mm256_cmpeq_epi32(top, magnitude),
+                                 _mm256_set1_epi32(-1));
+    }
+    const __m256i sign = _mm256_and_si256(x, _mm256_set1_epi32(INT32_MIN));
+    return _mm256_or_ps(v, _mm256_castsi256_ps(sign));
+  }
+  static bool held(__m256i) { return true; }
+};
+
+// The lines of eight (or four) that AnyLines left in seen, one by one.
+inline void RedoBeyondTables(__m256i &seen, const int32_t *q, const float *gain,
+                             float *out) {
+  const uint32_t lanes =
+      static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(seen)));
+  seen = _mm256_setzero_si256();
+  RedoLines(q, gain, out, lanes);
+}
+
+// Eight lines, or four in the low half of eight, times their gains.
+template <typename Lines>
+AACD_ALWAYS_INLINE void ScaleEight(const Lines &lines, __m256i &seen,
+                                   const int32_t *q, const float *gain,
+                                   float *out) {
+  _mm256_storeu_ps(out, _mm256_mul_ps(lines.power(load_lines(q), seen),
+                                      _mm256_loadu_ps(gain)));
+  if (std::is_same<Lines, AnyLines>::value &&
+      __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
+    RedoBeyondTables(seen, q, gain, out);
+}
+
+template <typename Lines>
+AACD_ALWAYS_INLINE void ScaleFour(const Lines &lines, __m256i &seen,
+                                  const int32_t *q, const float *gain,
+                                  float *out) {
+  const __m256i x = _mm256_zextsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
+  const __m256 g = _mm256_zextps128_ps256(_mm_loadu_ps(gain));
+  _mm_storeu_ps(out,
+                _mm256_castps256_ps128(_mm256_mul_ps(lines.power(x, seen), g)));
+  if (std::is_same<Lines, AnyLines>::value &&
+      __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
+    RedoBeyondTables(seen, q, gain, out);
+}
+
+// Lines i .. end-1 of a run from first on (i - first a multiple of 8).
+// The last eight lines end the run, overlapping the eight before them
+// where its length is not a multiple of eight (the lines they share come
+// out the same twice): no test of what is left.  Runs of fewer than eight
+// lines take four in the low half of eight; the standard's bands are
+// multiples of four lines wide, and other lines are done one by one.
+template <typename Lines>
+AACD_ALWAYS_INLINE void ScaleRest(const Lines &lines, __m256i &seen,
+                                  const int32_t *q, const float *gain,
+                                  float *out, int32_t first, int32_t i,
+                                  int32_t end) {
+  if (end - first >= 8) {
+    for (; i < end - 8; i += 8)
+      ScaleEight(lines, seen, q + i, gain + i, out + i);
+    if (i < end)
+      ScaleEight(lines, seen, q + end - 8, gain + end - 8, out + end - 8);
+    return;
+  }
+  if (i + 4 <= end) {
+    ScaleFour(lines, seen, q + i, gain + i, out + i);
+    i += 4;
+  }
+  for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
+}
+
+// The lines first .. end-1 with the loop of Lines; false if a value was
+// outside its range (the values stored must then be redone).
+template <typename Lines>
+bool ScaleRun(const Lines &lines, const int32_t *q, const float *gain,
+              float *out, int32_t first, int32_t end) {
+  __m256i seen = _mm256_setzero_si256();
+  ScaleRest(lines, seen, q, gain, out, first, first, end);
+  return Lines::held(seen);
+}
+
+inline bool SilentBlock(const int32_t *q) {
+  const __m256i any =
+      _mm256_or_si256(_mm256_or_si256(load_lines(q), load_lines(q + 8)),
+                      _mm256_or_si256(load_lines(q + 16), load_lines(q + 24)));
+  return _mm256_testz_si256(any, any);
+}
+
+// The run of codebook 1 or 3, whose lines are mostly silent: 32 silent
+// lines are stored as +0.0 at once.
+template <typename Lines>
+bool ScaleSparseRun(const Lines &lines, const int32_t *q, const float *gain,
+                    float *out, int32_t first, int32_t end) {
+  __m256i seen = _mm256_setzero_si256();
+  int32_t i = first;
+  for (; i + 32 <= end; i += 32) {
+    if (SilentBlock(q + i)) {
+      for (int32_t k = 0; k < 32; k += 8)
+        _mm256_storeu_ps(out + i + k, _mm256_setzero_ps());
+      continue;
+    }
+    for (int32_t k = 0; k < 32; k += 8)
+      ScaleEight(lines, seen, q + i + k, gain + i + k, out + i + k);
+  }
+  ScaleRest(lines, seen, q, gain, out, first, i, end);
+  return Lines::held(seen);
+}
+
+// The run first .. end-1 with the loop its codebook suits; a value beyond
+// the loop's range (never decoded) has the run redone with the loop for
+// any magnitude.
+AACD_ALWAYS_INLINE void ScaleRunOfBook(uint32_t book,
+                                       const SignedPowers &signed_rows,
+                                       const SmallPowers &rows,
+                                       const int32_t *q, const float *gain,
+                                       float *out, int32_t first, int32_t end) {
+  bool held = true;
+  switch (book) {
+    case 1:
+    case 3:
+      held = ScaleSparseRun(LinesToTwo{signed_rows.mixed}, q, gain, out, first,
+                            end);
+      break;
+    case 2:
+    case 4:
+      held = ScaleRun(LinesToTwo{signed_rows.mixed}, q, gain, out, first, end);
+      break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      held = ScaleRun(LinesToSeven{signed_rows}, q, gain, out, first, end);
+      break;
+    case 9:
+    case 10:
+      held = ScaleRun(LinesToFifteen{rows}, q, gain, out, first, end);
+      break;
+    default:
+      ScaleRun(AnyLines{}, q, gain, out, first, end);
+      return;
+  }
+  if (__builtin_expect(!held, 0))
+    ScaleRun(AnyLines{}, q, gain, out, first, end);
+}
 
 // DequantiseSpectrum for values defined only inside the runs: the lines
 // between them are stored as +0.0 without q being read.  With finite
-// gains, each run takes the loop its codebook suits; any loop gives the
-// same values, whatever the values of the run.
+// gains each run takes the loop its codebook suits; gains that are not
+// all finite (where a silent line times its gain is not +0.0) take the
+// general loop of the portable path for every run.
 void DequantiseSpectrumRuns(const aacd_ics_info *ics,
                             const int16_t *scale_factor, const int32_t *q,
                             const aacd_coded_runs &runs, float *spectrum) {
@@ -363,28 +533,18 @@ void DequantiseSpectrumRuns(const aacd_ics_info *ics,
   for_each_scaled_run(ics, band, [&](int32_t first, int32_t count, float g) {
     FillGain(gain + first, count, g);
   });
-  const SmallPowers p = TableRows();
-  // the runs as ForEachRun keeps them
-  const int32_t count =
-      runs.count < AACD_MAX_CODED_RUNS ? runs.count : AACD_MAX_CODED_RUNS;
+  const SignedPowers signed_rows = SignedRows();
+  const SmallPowers rows = TableRows();
   int32_t line = 0;
-  for (int32_t r = 0; r < count; ++r) {
-    const int32_t begin = runs.begin[r] > line ? runs.begin[r] : line;
-    const int32_t end = runs.end[r] < kFrameLines ? runs.end[r] : kFrameLines;
-    if (end <= begin) continue;
+  ForEachRun(runs, [&](int32_t begin, int32_t end, uint32_t book) {
     ZeroLines(spectrum + line, begin - line);
-    const uint32_t book = runs.book[r] & 31u;
-    if (finite && ((kSmallBooks >> book) & 1u) != 0) {
-      if (!DequantiseSmallLines(q, gain, spectrum, begin, end, p)) {
-        DequantiseLines(q, gain, spectrum, begin, end, p);
-      }
-    } else if (finite && book == AACD_ESC_HCB) {
-      DequantiseEscapeLines(q, gain, spectrum, begin, end);
+    if (finite) {
+      ScaleRunOfBook(book, signed_rows, rows, q, gain, spectrum, begin, end);
     } else {
-      DequantiseLines(q, gain, spectrum, begin, end, p);
+      DequantiseLines(q, gain, spectrum, begin, end, rows);
     }
     line = end;
-  }
+  });
   ZeroLines(spectrum + line, kFrameLines - line);
 }
 }  // namespace x86_v3
@@ -546,7 +706,7 @@ void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
   (void)state;
   WithPortableGains(ics, scale_factor, [&](const float *gain) {
     int32_t line = 0;
-    portable::ForEachRun(*runs, [&](int32_t begin, int32_t end) {
+    portable::ForEachRun(*runs, [&](int32_t begin, int32_t end, uint32_t) {
       for (int32_t i = line; i < begin; ++i) spectrum[i] = 0.0f;
       DequantiseWithGains(q + begin, gain + begin, spectrum + begin,
                           end - begin);

@@ -60,7 +60,8 @@ std::vector<float> Reference(const aacd_ics_info &ics,
   return out;
 }
 
-enum class Values { kSmall, kMixed, kExtreme };
+// kTiny: magnitudes up to 2, within the range of every codebook's loop.
+enum class Values { kTiny, kSmall, kMixed, kExtreme };
 
 std::vector<int32_t> Quantised(Values kind, uint32_t seed) {
   std::mt19937 random(seed);
@@ -69,7 +70,8 @@ std::vector<int32_t> Quantised(Values kind, uint32_t seed) {
   std::vector<int32_t> q(1024);
   for (size_t i = 0; i < q.size(); ++i) {
     int32_t v = small(random);
-    if (kind != Values::kSmall && random() % 7 == 0) v = wide(random);
+    if (kind == Values::kTiny) v %= 3;
+    if (kind > Values::kSmall && random() % 7 == 0) v = wide(random);
     if (random() & 1) v = -v;
     q[i] = v;
   }
@@ -190,7 +192,7 @@ TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
   for (int16_t &v : sf) v = static_cast<int16_t>(scale(random));
   std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
   if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
-  for (Values kind : {Values::kSmall, Values::kExtreme}) {
+  for (Values kind : {Values::kTiny, Values::kSmall, Values::kExtreme}) {
     std::vector<int32_t> q = Quantised(kind, 21);
     std::vector<int32_t> zeroed = q;
     for (int i = 0; i < 1024; ++i) {
@@ -198,7 +200,9 @@ TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
       q[i] = i % 2 != 0 ? INT32_MIN : 100000;  // never to be read
       zeroed[i] = 0;
     }
-    for (uint8_t book : {0, 1, 4, 11}) {
+    // a codebook of each loop: the general one, silent blocks skipped,
+    // magnitudes up to 2, 7 and 15, and the escape codebook's
+    for (uint8_t book : {0, 1, 4, 6, 9, 11}) {
       aacd_coded_runs runs{};
       for (const auto &run : GetParam().runs) {
         runs.begin[runs.count] = run.first;
