@@ -203,6 +203,7 @@ AACD_BEGIN_X86_V3
 // operand when one is NaN) and through the rounding, whose +-0.5 is picked
 // by the sign bit alone (blendv); NaN converts to 0x80000000 and packs to
 // -32768, which no clamped value gives, so that halfword is masked to 0.
+// The 32-bit one picks its +-0.5 the same way.
 // The pack works within 128-bit halves, so its 64-bit quarters are put back
 // in order.
 int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
@@ -239,12 +240,12 @@ int32_t convert32_lanes_avx2(const float *src, int32_t *dst, int32_t count) {
   const __m256 lower = _mm256_set1_ps(-2147483648.0f);
   const __m256 limit = _mm256_set1_ps(2147483648.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 negative_half = _mm256_set1_ps(-0.5f);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256 x = _mm256_mul_ps(_mm256_loadu_ps(src + i), scale);
     x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-    x = _mm256_add_ps(x, _mm256_or_ps(_mm256_and_ps(x, sign), half));
+    x = _mm256_add_ps(x, _mm256_blendv_ps(half, negative_half, x));
     x = _mm256_max_ps(x, lower);
     const __m256i saturated =
         _mm256_castps_si256(_mm256_cmp_ps(x, limit, _CMP_GE_OQ));
