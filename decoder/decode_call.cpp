@@ -197,25 +197,33 @@ int32_t convert32_lanes(const float *, int32_t *, int32_t) { return 0; }
 
 #if AACD_HAVE_X86_V3
 AACD_BEGIN_X86_V3
-// The lane conversions with AVX2, eight lanes at a time: the same
-// operations as the four-lane ones.  The 16-bit pack works within 128-bit
-// halves, so its 64-bit quarters are put back in order.
+// The lane conversions with AVX2, eight lanes at a time: the same values
+// as the four-lane ones (checked over all 2^32 floats).  The 16-bit one
+// keeps NaN through the clamps (maxps and minps return their second
+// operand when one is NaN) and through the rounding, whose +-0.5 is picked
+// by the sign bit alone (blendv); NaN converts to 0x80000000 and packs to
+// -32768, which no clamped value gives, so that halfword is masked to 0.
+// The 32-bit one picks its +-0.5 the same way.
+// The pack works within 128-bit halves, so its 64-bit quarters are put back
+// in order.
 int32_t convert16_lanes_avx2(const float *src, int16_t *dst, int32_t count) {
   const __m256 lower = _mm256_set1_ps(-32767.0f);
   const __m256 upper = _mm256_set1_ps(32767.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 negative_half = _mm256_set1_ps(-0.5f);
+  const __m256i nan_code = _mm256_set1_epi16(INT16_MIN);
   const auto sixteen = [&](int32_t at) {
     __m256 v[2] = {_mm256_loadu_ps(src + at), _mm256_loadu_ps(src + at + 8)};
     for (__m256 &x : v) {
-      x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-      x = _mm256_min_ps(_mm256_max_ps(x, lower), upper);
-      x = _mm256_add_ps(x, _mm256_or_ps(_mm256_and_ps(x, sign), half));
+      x = _mm256_min_ps(upper, _mm256_max_ps(lower, x));
+      x = _mm256_add_ps(x, _mm256_blendv_ps(half, negative_half, x));
     }
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(v[0]),
                                               _mm256_cvttps_epi32(v[1]));
+    const __m256i clean =
+        _mm256_andnot_si256(_mm256_cmpeq_epi16(packed, nan_code), packed);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + at),
-                        _mm256_permute4x64_epi64(packed, 0xD8));
+                        _mm256_permute4x64_epi64(clean, 0xD8));
   };
   // Two runs of sixteen per turn of the loop: less loop arithmetic.
   int32_t i = 0;
@@ -232,12 +240,12 @@ int32_t convert32_lanes_avx2(const float *src, int32_t *dst, int32_t count) {
   const __m256 lower = _mm256_set1_ps(-2147483648.0f);
   const __m256 limit = _mm256_set1_ps(2147483648.0f);
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 negative_half = _mm256_set1_ps(-0.5f);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256 x = _mm256_mul_ps(_mm256_loadu_ps(src + i), scale);
     x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-    x = _mm256_add_ps(x, _mm256_or_ps(_mm256_and_ps(x, sign), half));
+    x = _mm256_add_ps(x, _mm256_blendv_ps(half, negative_half, x));
     x = _mm256_max_ps(x, lower);
     const __m256i saturated =
         _mm256_castps_si256(_mm256_cmp_ps(x, limit, _CMP_GE_OQ));

@@ -56,7 +56,9 @@ struct FrameWindows {
 // as zero).  The window's rising half completes the sums of positions
 // start .. start + 127, F[p] = y[n] rise[n] + F[p], which go to time_out[p]
 // (p < 1024) or to overlap[p - 1024], their place in the next frame's
-// overlap.  Its falling half adds F[p] = y[128 + n] fall[127 - n] + F[p] for
+// overlap, and clears overlap[p].  The first window (start 448) also copies
+// overlap[0 .. 447] to time_out, positions no short window reaches.  Its
+// falling half adds F[p] = y[128 + n] fall[127 - n] + F[p] for
 // the next window, or, for the last window, completes positions 1472..1599,
 // which go to overlap[p - 1024] too.  `fall` is a rising half read
 // backwards.

@@ -16,10 +16,6 @@
 // 1024..1599 while the eight short windows are added up.
 #include "window_overlap.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "aacd_state.h"
 #include "cpu_path.h"
 #include "filterbank/imdct.h"
@@ -27,13 +23,11 @@
 
 namespace {
 
-constexpr int kFrame = 1024;
 constexpr int kShort = 128;  // lines of one short window
 constexpr int kShortWindows = 8;
 // The first short window starts at frame position 448, the eighth ends at
-// 1599; from 576 on the next frame's overlap is zero.
-constexpr int kFlatEdge = 448;                 // (1024 - 128) / 2
-constexpr int kSlopeEnd = kFlatEdge + kShort;  // 576
+// 1599.
+constexpr int kFlatEdge = 448;  // (1024 - 128) / 2
 
 int ShapeIndex(uint8_t shape) { return shape != 0 ? 1 : 0; }
 
@@ -45,24 +39,16 @@ aacd::FrameWindows SelectWindows(const aacd_filterbank_windows &windows,
           windows.window_short[prev], windows.window_short[cur]};
 }
 
-void ClearFloats(float *p, int count) {
-  std::memset(p, 0, static_cast<size_t>(count) * sizeof(float));
-}
-
-void CopyFloats(float *dst, const float *src, int count) {
-  std::memcpy(dst, src, static_cast<size_t>(count) * sizeof(float));
-}
-
 // Eight short windows added up window by window.  Window w covers frame
 // positions 448 + 128 w .. 703 + 128 w; the running sums of the frame
 // positions are kept in the overlap buffer at their own index, and each
 // position goes to the output or to the next frame's overlap as soon as
-// its last contribution is added.
+// its last contribution is added, and is cleared where it was kept.  The
+// first window also hands on positions 0..447, which no short window
+// reaches: the plain overlap.
 void EightShort(aacd_dec_state *state, const aacd::FilterbankKernels &kernels,
                 const float *spectrum, const aacd::FrameWindows &win,
                 float *overlap, float *time_out) {
-  // No short window reaches below 448: those outputs are the plain overlap.
-  CopyFloats(time_out, overlap, kFlatEdge);
   for (int w = 0; w < kShortWindows; ++w) {
     const aacd::ShortWindow window = {w == 0 ? win.short_prev : win.short_cur,
                                       win.short_cur, kFlatEdge + kShort * w,
@@ -70,10 +56,6 @@ void EightShort(aacd_dec_state *state, const aacd::FilterbankKernels &kernels,
     kernels.short_block(aacd::FftScratch(state), spectrum + kShort * w, window,
                         overlap, time_out);
   }
-  // The running sums of positions 576..1471 stayed behind at their own
-  // index: the next frame's overlap is zero from 576 on, and the buffer's
-  // second half is zero again.
-  ClearFloats(overlap + kSlopeEnd, kFrame + kFlatEdge - kSlopeEnd);
 }
 
 }  // namespace
