@@ -198,29 +198,42 @@ inline void DequantiseLines(const int32_t *q, const float *gain, float *out,
   for (; i < end; ++i) DequantiseRun(q + i, out + i, 1, gain[i]);
 }
 
-// The gains of the count bands, eight at a time from the table of quarter
-// powers where all eight are in it, each +0.0 for a scale factor of 0.
+// 2^(t/4) for eight t in the table's normal range: the entry of t mod 4
+// (a permutation of the row of entries 0..3, held twice, by the low bits
+// of t) with floor(t / 4) added to its exponent, as the integer it is
+// stored as; the same value as the entry of t.
+inline __m256 quarter_powers(__m256i t, __m256i fractions) {
+  const __m256i fraction = _mm256_permutevar8x32_epi32(fractions, t);
+  const __m256i exponent = _mm256_slli_epi32(_mm256_srai_epi32(t, 2), 23);
+  return _mm256_castsi256_ps(_mm256_add_epi32(fraction, exponent));
+}
+
+// The gains of the count bands, eight at a time where all eight are in
+// the range quarter_powers covers, each +0.0 for a scale factor of 0.
 void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
-  constexpr int32_t kTableEnd = 2 * kAacdQuarterPowerRange;
+  constexpr int32_t kNormalSpan =
+      kAacdQuarterPowerNormalHigh - kAacdQuarterPowerNormalLow;
+  const __m256i fractions =
+      _mm256_castps_si256(_mm256_broadcast_ps(reinterpret_cast<const __m128 *>(
+          aacd_const_quarter_powers + kAacdQuarterPowerRange)));
   int32_t j = 0;
   for (; j + 8 <= count; j += 8) {
     const __m256i sf = _mm256_cvtepi16_epi32(
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(scale_factor + j)));
-    // 2^((sf - 100) / 4) is entry sf - 100 + kAacdQuarterPowerRange
-    const __m256i index = _mm256_add_epi32(
-        sf, _mm256_set1_epi32(kAacdQuarterPowerRange - kGainOffset));
-    const __m256i in_table = _mm256_cmpeq_epi32(
-        _mm256_min_epu32(index, _mm256_set1_epi32(kTableEnd)), index);
-    if (__builtin_expect(!_mm256_testc_si256(in_table, _mm256_set1_epi32(-1)),
+    // 2^((sf - 100) / 4) is 2^(t/4) for t = sf - 100
+    const __m256i t = _mm256_sub_epi32(sf, _mm256_set1_epi32(kGainOffset));
+    const __m256i above_low =
+        _mm256_sub_epi32(t, _mm256_set1_epi32(kAacdQuarterPowerNormalLow));
+    const __m256i in_range = _mm256_cmpeq_epi32(
+        _mm256_min_epu32(above_low, _mm256_set1_epi32(kNormalSpan)), above_low);
+    if (__builtin_expect(!_mm256_testc_si256(in_range, _mm256_set1_epi32(-1)),
                          0)) {
       ScalarBandGains(scale_factor + j, 8, gain + j);
       continue;
     }
-    const __m256 powers =
-        _mm256_i32gather_ps(aacd_const_quarter_powers, index, 4);
     const __m256i silent = _mm256_cmpeq_epi32(sf, _mm256_setzero_si256());
-    _mm256_storeu_ps(gain + j,
-                     _mm256_andnot_ps(_mm256_castsi256_ps(silent), powers));
+    _mm256_storeu_ps(gain + j, _mm256_andnot_ps(_mm256_castsi256_ps(silent),
+                                                quarter_powers(t, fractions)));
   }
   ScalarBandGains(scale_factor + j, count - j, gain + j);
 }

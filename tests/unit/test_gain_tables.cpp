@@ -28,6 +28,23 @@ TEST(GainTables, QuarterPowersArePowRoundedToSingle) {
   }
 }
 
+// The x86-64 band gains build these entries from the first four with
+// integer adds to their exponents.
+TEST(GainTables, NormalEntriesAreFirstFourTimesPowersOfTwo) {
+  for (int32_t t = kAacdQuarterPowerNormalLow; t <= kAacdQuarterPowerNormalHigh;
+       ++t) {
+    uint32_t bits;
+    std::memcpy(&bits,
+                &aacd_const_quarter_powers[kAacdQuarterPowerRange + (t & 3)],
+                sizeof bits);
+    bits += static_cast<uint32_t>(t >> 2) << 23;
+    float built;
+    std::memcpy(&built, &bits, sizeof built);
+    ASSERT_TRUE(std::isnormal(built)) << t;
+    ASSERT_TRUE(SameBits(aacd::TwoToQuarter(t), built)) << "2^(" << t << "/4)";
+  }
+}
+
 TEST(PowerTable, LargeMagnitudesArePowRoundedToSingle) {
   for (uint32_t q = kAacdLargePowerFirst; q < kAacdLargePowerEnd; ++q) {
     const float power = static_cast<float>(
