@@ -405,6 +405,15 @@ inline void RedoBeyondTables(__m256i &seen, const int32_t *q, const float *gain,
   RedoLines(q, gain, out, lanes);
 }
 
+// The general loop's lanes whose magnitudes its tables do not hold, again.
+template <typename Lines>
+AACD_ALWAYS_INLINE void RedoIfSeen(__m256i &seen, const int32_t *q,
+                                   const float *gain, float *out) {
+  if (std::is_same<Lines, AnyLines>::value &&
+      __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
+    RedoBeyondTables(seen, q, gain, out);
+}
+
 // Eight lines, or four in the low half of eight, times their gains.
 template <typename Lines>
 AACD_ALWAYS_INLINE void ScaleEight(const Lines &lines, __m256i &seen,
@@ -412,9 +421,7 @@ AACD_ALWAYS_INLINE void ScaleEight(const Lines &lines, __m256i &seen,
                                    float *out) {
   _mm256_storeu_ps(out, _mm256_mul_ps(lines.power(load_lines(q), seen),
                                       _mm256_loadu_ps(gain)));
-  if (std::is_same<Lines, AnyLines>::value &&
-      __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
-    RedoBeyondTables(seen, q, gain, out);
+  RedoIfSeen<Lines>(seen, q, gain, out);
 }
 
 template <typename Lines>
@@ -426,9 +433,7 @@ AACD_ALWAYS_INLINE void ScaleFour(const Lines &lines, __m256i &seen,
   const __m256 g = _mm256_zextps128_ps256(_mm_loadu_ps(gain));
   _mm_storeu_ps(out,
                 _mm256_castps256_ps128(_mm256_mul_ps(lines.power(x, seen), g)));
-  if (std::is_same<Lines, AnyLines>::value &&
-      __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
-    RedoBeyondTables(seen, q, gain, out);
+  RedoIfSeen<Lines>(seen, q, gain, out);
 }
 
 // Lines i .. end-1 of a run from first on (i - first a multiple of 8).
