@@ -20,6 +20,10 @@
 // visibility); tests/unit/test_exports.cpp pins the whole list.
 #define AACD_API extern "C" AACD_EXPORT
 
+// AACD_INLINE forces a small helper into its caller: the hot loops rely on
+// it, and the compiler's growth limits would otherwise decide per file.
+#define AACD_INLINE inline __attribute__((always_inline))
+
 /* ------------------------------------------------------------------------ */
 /* Syntax constants (ISO/IEC 13818-7)                                       */
 

@@ -10,8 +10,6 @@
 
 #include "aacd_state.h"
 
-#define AACD_INLINE inline __attribute__((always_inline))
-
 /* The reader's set-up and its counted operations (bitreader.cpp).  The
    exported getBits and showBits are the same reads as aacd_get_bits and
    aacd_show_bits below, for callers outside the library. */

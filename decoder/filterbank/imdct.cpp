@@ -52,12 +52,6 @@
 #include <arm_neon.h>
 #endif
 
-// For the FFT's helpers on whole groups of rows: their vectors stay in
-// registers only in line, and imdct.cpp is large enough that GCC's
-// inline-unit-growth limit would otherwise move them out of line as the
-// file grows, at a cost of thousands of instructions per frame.
-#define AACD_ALWAYS_INLINE inline __attribute__((always_inline))
-
 namespace {
 
 constexpr int kLongN = 2048;
@@ -351,8 +345,11 @@ inline void Interleave(Vec e, Vec o, Vec &low, Vec &high) {
   high = _mm256_unpackhi_ps(e, o);
 }
 
-// Transposes the 8 x 8 block in r: r[k] becomes the column k.
-AACD_ALWAYS_INLINE void Transpose8x8(Vec r[8]) {
+// Transposes the 8 x 8 block in r: r[k] becomes the column k.  This and
+// the FFT's other helpers on whole groups of rows are forced in line: their
+// vectors stay in registers only there, and GCC's inline-unit-growth limit
+// would otherwise move them out of line as this file grows.
+AACD_INLINE void Transpose8x8(Vec r[8]) {
   Vec t[8];
   for (int i = 0; i < 8; i += 2) {
     t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);

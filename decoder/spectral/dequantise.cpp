@@ -22,8 +22,6 @@
 #include <arm_neon.h>
 #endif
 
-#define AACD_ALWAYS_INLINE inline __attribute__((always_inline))
-
 namespace {
 
 constexpr int32_t kFrameLines = 1024;
@@ -407,8 +405,8 @@ inline void RedoBeyondTables(__m256i &seen, const int32_t *q, const float *gain,
 
 // The general loop's lanes whose magnitudes its tables do not hold, again.
 template <typename Lines>
-AACD_ALWAYS_INLINE void RedoIfSeen(__m256i &seen, const int32_t *q,
-                                   const float *gain, float *out) {
+AACD_INLINE void RedoIfSeen(__m256i &seen, const int32_t *q, const float *gain,
+                            float *out) {
   if (std::is_same<Lines, AnyLines>::value &&
       __builtin_expect(!_mm256_testz_si256(seen, seen), 0))
     RedoBeyondTables(seen, q, gain, out);
@@ -416,18 +414,16 @@ AACD_ALWAYS_INLINE void RedoIfSeen(__m256i &seen, const int32_t *q,
 
 // Eight lines, or four in the low half of eight, times their gains.
 template <typename Lines>
-AACD_ALWAYS_INLINE void ScaleEight(const Lines &lines, __m256i &seen,
-                                   const int32_t *q, const float *gain,
-                                   float *out) {
+AACD_INLINE void ScaleEight(const Lines &lines, __m256i &seen, const int32_t *q,
+                            const float *gain, float *out) {
   _mm256_storeu_ps(out, _mm256_mul_ps(lines.power(load_lines(q), seen),
                                       _mm256_loadu_ps(gain)));
   RedoIfSeen<Lines>(seen, q, gain, out);
 }
 
 template <typename Lines>
-AACD_ALWAYS_INLINE void ScaleFour(const Lines &lines, __m256i &seen,
-                                  const int32_t *q, const float *gain,
-                                  float *out) {
+AACD_INLINE void ScaleFour(const Lines &lines, __m256i &seen, const int32_t *q,
+                           const float *gain, float *out) {
   const __m256i x = _mm256_zextsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)));
   const __m256 g = _mm256_zextps128_ps256(_mm_loadu_ps(gain));
@@ -443,10 +439,9 @@ AACD_ALWAYS_INLINE void ScaleFour(const Lines &lines, __m256i &seen,
 // lines take four in the low half of eight; the standard's bands are
 // multiples of four lines wide, and other lines are done one by one.
 template <typename Lines>
-AACD_ALWAYS_INLINE void ScaleRest(const Lines &lines, __m256i &seen,
-                                  const int32_t *q, const float *gain,
-                                  float *out, int32_t first, int32_t i,
-                                  int32_t end) {
+AACD_INLINE void ScaleRest(const Lines &lines, __m256i &seen, const int32_t *q,
+                           const float *gain, float *out, int32_t first,
+                           int32_t i, int32_t end) {
   if (end - first >= 8) {
     for (; i < end - 8; i += 8)
       ScaleEight(lines, seen, q + i, gain + i, out + i);
@@ -501,11 +496,10 @@ bool ScaleSparseRun(const Lines &lines, const int32_t *q, const float *gain,
 // The run first .. end-1 with the loop its codebook suits; a value beyond
 // the loop's range (never decoded) has the run redone with the loop for
 // any magnitude.
-AACD_ALWAYS_INLINE void ScaleRunOfBook(uint32_t book,
-                                       const SignedPowers &signed_rows,
-                                       const SmallPowers &rows,
-                                       const int32_t *q, const float *gain,
-                                       float *out, int32_t first, int32_t end) {
+AACD_INLINE void ScaleRunOfBook(uint32_t book, const SignedPowers &signed_rows,
+                                const SmallPowers &rows, const int32_t *q,
+                                const float *gain, float *out, int32_t first,
+                                int32_t end) {
   bool held = true;
   switch (book) {
     case 1:
@@ -580,44 +574,42 @@ constexpr int32_t kPortableGainOverrun = 32;
 // filled in general-purpose registers, they would take twice the stores.
 typedef float FourGains __attribute__((vector_size(16)));
 
+inline void StoreFour(float *at, FourGains four) {
+#if defined(__aarch64__)
+  // GCC pairs these into STP; a copy would go through two X registers.
+  vst1q_f32(at, four);
+#else
+  std::memcpy(at, &four, sizeof four);
+#endif
+}
+
 void FillGains(float *gain, int32_t count, float g) {
   const FourGains four = {g, g, g, g};
-  for (int32_t k = 0; k < kPortableGainOverrun; k += 4) {
-#if defined(__aarch64__)
-    vst1q_f32(gain + k, four);  // GCC pairs these into STP, not the copies
-#else
-    std::memcpy(gain + k, &four, sizeof four);
-#endif
-  }
-  for (int32_t k = kPortableGainOverrun; k < count; k += 4) {
-#if defined(__aarch64__)
-    vst1q_f32(gain + k, four);  // GCC would copy it through two X registers
-#else
-    std::memcpy(gain + k, &four, sizeof four);
-#endif
-  }
+  for (int32_t k = 0; k < kPortableGainOverrun; k += 4)
+    StoreFour(gain + k, four);
+  for (int32_t k = kPortableGainOverrun; k < count; k += 4)
+    StoreFour(gain + k, four);
 }
 
 #if defined(__aarch64__)
-// The line gains of a long window as for_each_scaled_run gives them, each
-// band's gain looked up as its lines are filled: no pass that stores the
+// Band gains looked up from the scale factors as for_each_scaled_run walks
+// the bands: a long window's line gains without a pass that stores the
 // band gains first.
-void LongLineGains(const aacd_ics_info *ics, const int16_t *scale_factor,
-                   float *gain) {
-  const int32_t lines = ics->window_lines[0];
-  const int16_t *top = ics->swb_top[0];
-  int32_t low = 0;
-  for (const int16_t *end = top + ics->num_swb[0]; top < end;
-       ++top, ++scale_factor) {
-    const int32_t high = *top < lines ? *top : lines;
+struct ScaleFactorGains {
+  const int16_t *scale_factor;
+  ScaleFactorGains operator+(int32_t bands) const {
+    return {scale_factor + bands};
+  }
+  ScaleFactorGains &operator++() {
+    ++scale_factor;
+    return *this;
+  }
+  float operator*() const {
     float g;
     portable::ScalarBandGains(scale_factor, 1, &g);
-    FillGains(gain + low, high - low, g);
-    low = high > low ? high : low;
+    return g;
   }
-  if (low < lines) FillGains(gain + low, lines - low, 1.0f);
-  if (lines < kFrameLines) FillGains(gain + lines, kFrameLines - lines, 1.0f);
-}
+};
 #endif
 
 // The line gains of the frame, then visit(gain): the portable path scales
@@ -625,10 +617,13 @@ void LongLineGains(const aacd_ics_info *ics, const int16_t *scale_factor,
 template <typename Visit>
 void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
                        Visit &&visit) {
+  float gain[kFrameLines + kPortableGainOverrun];
+  const auto fill = [&](int32_t first, int32_t count, float g) {
+    FillGains(gain + first, count, g);
+  };
 #if defined(__aarch64__)
   if (ics->num_windows == 1) {
-    float gain[kFrameLines + kPortableGainOverrun];
-    LongLineGains(ics, scale_factor, gain);
+    portable::for_each_scaled_run(ics, ScaleFactorGains{scale_factor}, fill);
     visit(static_cast<const float *>(gain));
     return;
   }
@@ -636,11 +631,7 @@ void WithPortableGains(const aacd_ics_info *ics, const int16_t *scale_factor,
   float band[kBandGains];
   portable::ScalarBandGains(scale_factor, ics->num_windows * ics->num_swb[0],
                             band);
-  float gain[kFrameLines + kPortableGainOverrun];
-  portable::for_each_scaled_run(ics, band,
-                                [&](int32_t first, int32_t count, float g) {
-                                  FillGains(gain + first, count, g);
-                                });
+  portable::for_each_scaled_run(ics, static_cast<const float *>(band), fill);
   visit(static_cast<const float *>(gain));
 }
 
