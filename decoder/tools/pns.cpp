@@ -81,7 +81,7 @@ constexpr LaneSteps MakeLaneSteps() {
 
 constexpr LaneSteps kLaneSteps = MakeLaneSteps();
 
-// The noise vector and bands, compiled once for each code path.
+// The noise bands, compiled once for each code path.
 namespace portable {
 inline float FusedMultiplyAdd(float a, float b, float c) {
   return aacd::PortableFusedMultiplyAdd(a, b, c);
@@ -165,7 +165,9 @@ NoiseBandsFn NoiseBandsFor(const aacd_dec_state *state) {
 
 AACD_API void aacd_pns_noise_vector(float *values, int32_t count,
                                     uint32_t *seed) {
-  portable::NoiseValues(values, count, seed);
+  // One band of gain 1: the unit-energy values themselves.
+  const NoiseJob job{values, count, seed, nullptr, 1.0f};
+  portable::NoiseBands(&job, 1);
 }
 
 AACD_API void aacd_pns(const aacd_mc_info * /*mc_info*/,
