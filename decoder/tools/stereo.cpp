@@ -61,96 +61,47 @@ void MidSideBands(const aacd_ics_info *ics, const uint8_t *group_end,
 static_assert((AACD_INTENSITY_HCB ^ AACD_INTENSITY_HCB2) == 1,
               "the intensity codebooks differ in bit 0");
 
-#if defined(__SSE2__) || defined(__aarch64__)
+// Sixteen band bytes in a vector of the target (SSE2, Advanced SIMD; plain
+// bytes elsewhere): comparisons give 0 or -1 per byte.
+typedef int8_t BandBytes __attribute__((vector_size(16)));
+
+inline BandBytes LoadBandBytes(const uint8_t *p) {
+  BandBytes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StoreBandBytes(uint8_t *p, BandBytes v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+inline BandBytes Splat(int value) {
+  return BandBytes{} + static_cast<int8_t>(value);
+}
+
 // Sixteen bytes at a time, from base; only the bytes base + k with
 // lo <= k < hi change.  base + 16 stays inside the per-band arrays.
 void MapMaskStep(int base, int lo, int hi, uint8_t *ms_used,
                  const uint8_t *left_cb, uint8_t *right_cb, uint8_t invert) {
-  const uint8_t lanes[16] = {0, 1, 2,  3,  4,  5,  6,  7,
-                             8, 9, 10, 11, 12, 13, 14, 15};
-#if defined(__SSE2__)
-  const auto load = [](const uint8_t *p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  };
-  const auto equal = [](__m128i v, int code) {
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(code)));
-  };
-  const __m128i cb = load(right_cb + base);
-  const __m128i ms = load(ms_used + base);
-  const __m128i left = load(left_cb + base);
-  const __m128i lane = load(lanes);
-  const __m128i in_step = _mm_andnot_si128(
-      _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(lo))),
-      _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(hi))));
-  const __m128i flagged = _mm_andnot_si128(equal(ms, 0), in_step);
-  const __m128i intensity = _mm_or_si128(equal(cb, AACD_INTENSITY_HCB),
-                                         equal(cb, AACD_INTENSITY_HCB2));
-  const __m128i noise = equal(cb, AACD_NOISE_HCB);
-  const __m128i left_special =
-      _mm_or_si128(equal(left, AACD_NOISE_HCB),
-                   _mm_or_si128(equal(left, AACD_INTENSITY_HCB),
-                                equal(left, AACD_INTENSITY_HCB2)));
-  const __m128i shared = _mm_and_si128(flagged, noise);
-  const __m128i inverted = _mm_xor_si128(
-      cb, _mm_and_si128(_mm_and_si128(flagged, intensity),
-                        _mm_set1_epi8(static_cast<char>(invert))));
-  const __m128i new_cb =
-      _mm_or_si128(_mm_and_si128(shared, _mm_set1_epi8(AACD_SHARED_NOISE_HCB)),
-                   _mm_andnot_si128(shared, inverted));
-  const __m128i clear = _mm_and_si128(
-      in_step, _mm_or_si128(_mm_or_si128(intensity, noise), left_special));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(right_cb + base), new_cb);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(ms_used + base),
-                   _mm_andnot_si128(clear, ms));
-#else
-  const uint8x16_t cb = vld1q_u8(right_cb + base);
-  const uint8x16_t ms = vld1q_u8(ms_used + base);
-  const uint8x16_t left = vld1q_u8(left_cb + base);
-  const uint8x16_t lane = vld1q_u8(lanes);
-  const uint8x16_t in_step =
-      vandq_u8(vcgeq_u8(lane, vdupq_n_u8(static_cast<uint8_t>(lo))),
-               vcltq_u8(lane, vdupq_n_u8(static_cast<uint8_t>(hi))));
-  const uint8x16_t flagged = vandq_u8(vtstq_u8(ms, ms), in_step);
-  const uint8x16_t intensity =
-      vorrq_u8(vceqq_u8(cb, vdupq_n_u8(AACD_INTENSITY_HCB)),
-               vceqq_u8(cb, vdupq_n_u8(AACD_INTENSITY_HCB2)));
-  const uint8x16_t noise = vceqq_u8(cb, vdupq_n_u8(AACD_NOISE_HCB));
-  const uint8x16_t left_special =
-      vorrq_u8(vceqq_u8(left, vdupq_n_u8(AACD_NOISE_HCB)),
-               vorrq_u8(vceqq_u8(left, vdupq_n_u8(AACD_INTENSITY_HCB)),
-                        vceqq_u8(left, vdupq_n_u8(AACD_INTENSITY_HCB2))));
-  const uint8x16_t shared = vandq_u8(flagged, noise);
-  const uint8x16_t inverted =
-      veorq_u8(cb, vandq_u8(vandq_u8(flagged, intensity), vdupq_n_u8(invert)));
-  const uint8x16_t new_cb =
-      vbslq_u8(shared, vdupq_n_u8(AACD_SHARED_NOISE_HCB), inverted);
-  const uint8x16_t clear =
-      vandq_u8(in_step, vorrq_u8(vorrq_u8(intensity, noise), left_special));
-  vst1q_u8(right_cb + base, new_cb);
-  vst1q_u8(ms_used + base, vbicq_u8(ms, clear));
-#endif
+  const BandBytes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const BandBytes cb = LoadBandBytes(right_cb + base);
+  const BandBytes ms = LoadBandBytes(ms_used + base);
+  const BandBytes left = LoadBandBytes(left_cb + base);
+  const BandBytes in_step = (lane >= Splat(lo)) & (lane < Splat(hi));
+  const BandBytes flagged = (ms != Splat(0)) & in_step;
+  const BandBytes intensity =
+      (cb == Splat(AACD_INTENSITY_HCB)) | (cb == Splat(AACD_INTENSITY_HCB2));
+  const BandBytes noise = cb == Splat(AACD_NOISE_HCB);
+  const BandBytes left_special = (left == Splat(AACD_NOISE_HCB)) |
+                                 (left == Splat(AACD_INTENSITY_HCB)) |
+                                 (left == Splat(AACD_INTENSITY_HCB2));
+  const BandBytes shared = flagged & noise;
+  const BandBytes inverted = cb ^ (flagged & intensity & Splat(invert));
+  StoreBandBytes(right_cb + base, (shared & Splat(AACD_SHARED_NOISE_HCB)) |
+                                      (~shared & inverted));
+  StoreBandBytes(ms_used + base,
+                 ms & ~(in_step & (intensity | noise | left_special)));
 }
-#else
-// One band byte p (the same mapping as MapMaskStep's).
-void MapMaskByte(int p, uint8_t *ms_used, const uint8_t *left_cb,
-                 uint8_t *right_cb, uint8_t invert) {
-  const uint8_t cb = right_cb[p];
-  const uint8_t flagged = ms_used[p] != 0 ? 1 : 0;
-  const uint8_t intensity =
-      (cb == AACD_INTENSITY_HCB) | (cb == AACD_INTENSITY_HCB2);
-  const uint8_t noise = cb == AACD_NOISE_HCB ? 1 : 0;
-  const uint8_t left = left_cb[p];
-  const uint8_t left_special = (left == AACD_NOISE_HCB) |
-                               (left == AACD_INTENSITY_HCB) |
-                               (left == AACD_INTENSITY_HCB2);
-  const uint8_t shared = flagged & noise;
-  const uint8_t inverted =
-      cb ^ static_cast<uint8_t>(flagged & intensity & invert);
-  right_cb[p] =
-      shared != 0 ? static_cast<uint8_t>(AACD_SHARED_NOISE_HCB) : inverted;
-  ms_used[p] = (intensity | noise | left_special) != 0 ? 0 : ms_used[p];
-}
-#endif
 
 }  // namespace
 
@@ -161,8 +112,8 @@ void MapMaskByte(int p, uint8_t *ms_used, const uint8_t *left_cb,
 // where neither channel codes noise or intensity (ISO/IEC 14496-3), so a
 // flag on a band the left channel codes that way is cleared too: the left
 // band is still empty here, and M/S would turn the right band into its
-// negation.  Sixteen bytes per step where SSE2 or Advanced SIMD has them,
-// the last step of a group moved back inside the arrays.
+// negation.  Sixteen bytes per step, the last step of a group moved back
+// inside the arrays.
 AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
                             uint8_t *ms_used, const uint8_t *left_cb,
                             uint8_t *right_cb, uint8_t ms_mask_present) {
@@ -173,18 +124,12 @@ AACD_API void aacd_map_mask(const aacd_ics_info *ics, const uint8_t *group_end,
     const int bands = ics->num_swb[groups.first[g]];
     int end = g * bands + bands;
     if (end > aacd::kBandSlots) end = aacd::kBandSlots;
-#if defined(__SSE2__) || defined(__aarch64__)
 #pragma GCC unroll 1
     for (int p = g * bands; p < end; p += 16) {
       const int base = p + 16 <= aacd::kBandSlots ? p : aacd::kBandSlots - 16;
       const int hi = end - base < 16 ? end - base : 16;
       MapMaskStep(base, p - base, hi, ms_used, left_cb, right_cb, invert);
     }
-#else
-    for (int p = g * bands; p < end; ++p) {
-      MapMaskByte(p, ms_used, left_cb, right_cb, invert);
-    }
-#endif
   }
 }
 
