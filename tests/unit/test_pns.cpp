@@ -72,11 +72,23 @@ TEST(NoiseVector, UnitEnergyAndStateAdvance) {
     std::vector<float> v(static_cast<size_t>(count));
     uint32_t seed = 12345u;
     uint32_t expected = seed;
-    for (int i = 0; i < count; ++i)
+    // The values bit for bit: the generator's signed states, their energy
+    // summed in order with one fused multiply-add each, then each value
+    // times the rounded reciprocal of the energy's root.
+    std::vector<float> exact(static_cast<size_t>(count));
+    float energy = 0.0f;
+    for (int i = 0; i < count; ++i) {
       expected = expected * 1664525u + 1013904223u;
+      exact[i] = static_cast<float>(static_cast<int32_t>(expected));
+      energy = std::fma(exact[i], exact[i], energy);
+    }
+    const float inv = 1.0f / std::sqrt(energy);
     aacd_pns_noise_vector(v.data(), count, &seed);
     EXPECT_EQ(seed, expected) << count;
     EXPECT_NEAR(Energy(v.data(), count), 1.0, 1e-5) << count;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(v[i], exact[i] * inv) << count << " " << i;
+    }
   }
 }
 
