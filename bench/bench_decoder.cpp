@@ -15,9 +15,6 @@
 //                       and the stream's profile (short windows, TNS, M/S,
 //                       noise and intensity bands) so that its mixture of
 //                       tools is visible.
-//   Dequantise/<stream> inverse quantisation and scaling of one channel
-//                       (aacd_dequantise) on the quantised values of the
-//                       stream's frames.
 //   ITransform/N, Filterbank/<sequence>, PcmConvert16
 //                       the kernels alone, on fixed data, on the code path
 //                       the decoder chose.
@@ -385,71 +382,6 @@ void BM_Instances(benchmark::State &state, const Stream *s) {
   SetRealtime(state, *s);
 }
 
-// The quantised values, band layout and scale factors of the channel parsed
-// last in a frame, as aacd_dequantise receives them: they are still in the
-// work memory after the frame parser.
-struct QuantisedChannel {
-  aacd_ics_info ics;
-  std::array<int32_t, kFrameSamples> q;
-  std::array<int16_t, 128> scale_factor;
-};
-
-std::vector<QuantisedChannel> CaptureQuantised(const Stream &s) {
-  std::vector<QuantisedChannel> channels;
-  Decoder d;
-  StageTimes t;
-  for (const Frame &f : s.frames) {
-    aacd_dec_state *st = d.state();
-    st->work = d.work();
-    aacd_bitinput_ctx *reader = aacd_bitinput_create(st);
-    st->bitinput = reader;
-    aacd_bitinput_set_input_buffer(reader, s.bytes.data() + f.offset, f.size,
-                                   0);
-    reader->adts = 1;
-    if (aacd_bitinput_getNextBlock(reader, st) != 0) break;
-    aacd_decoder_setupParameters(st, st->mc_info.sampling_frequency_index);
-    // Long windows leave the lines of silent sections unwritten; from a
-    // cleared array they read as the 0 they stand for.
-    std::fill(aacd_work_quant(st), aacd_work_quant(st) + kFrameSamples, 0);
-    aacd_dse_list dse{};
-    if (aacd_dec_parse(st, &dse) <= 0) break;
-    QuantisedChannel c;
-    c.ics = *aacd_work_ics(st);
-    const int32_t *q =
-        c.ics.is_long != 0 ? aacd_work_quant(st) : aacd_work_deinterleave(st);
-    std::copy(q, q + kFrameSamples, c.q.begin());
-    const int last = st->mc_info.slot[1].present ? 1 : 0;
-    std::copy(st->scale_factor[last], st->scale_factor[last] + 128,
-              c.scale_factor.begin());
-    channels.push_back(c);
-    // Finish the frame so that the next one parses as in the decoder.
-    if (!DecodeByStages(&d, s.bytes.data() + f.offset, f.size, &t, nullptr)) {
-      break;
-    }
-  }
-  return channels;
-}
-
-void BM_Dequantise(benchmark::State &state, const Stream *s) {
-  const std::vector<QuantisedChannel> channels = CaptureQuantised(*s);
-  if (channels.empty()) {
-    state.SkipWithError("no frame parsed");
-    return;
-  }
-  Decoder d;
-  std::vector<float> spectrum(kFrameSamples);
-  size_t i = 0;
-  for (auto _ : state) {
-    const QuantisedChannel &c = channels[i];
-    aacd_dequantise(d.state(), &c.ics, c.q.data(), c.scale_factor.data(),
-                    spectrum.data());
-    benchmark::DoNotOptimize(spectrum.data());
-    benchmark::ClobberMemory();
-    if (++i == channels.size()) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 std::vector<float> RandomSpectrum(uint32_t seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<float> value(-2000.0f, 2000.0f);
@@ -521,10 +453,6 @@ void RegisterBenchmarks() {
   for (const auto &s : g_streams) {
     all.push_back(benchmark::RegisterBenchmark(("Stages/" + s->name).c_str(),
                                                BM_Stages, s.get()));
-  }
-  for (const auto &s : g_streams) {
-    all.push_back(benchmark::RegisterBenchmark(
-        ("Dequantise/" + s->name).c_str(), BM_Dequantise, s.get()));
   }
   all.push_back(
       benchmark::RegisterBenchmark("ITransform", BM_ITransform)->Arg(2048));

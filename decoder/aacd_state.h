@@ -406,6 +406,10 @@ struct aacd_band_templates {
   aacd_ics_info ics_long;
   aacd_ics_info ics_short;
   int16_t short_band_width[16];
+  /* the long-window band of lines 4k .. 4k + 3 at k (the last band for
+     lines above the bands), for the line decoders that scale as they
+     decode */
+  uint8_t long_quad_band[256];
   const aacd_ics_info *ics_template[4];
   int32_t templates_sfi; /* index the templates were built for; -1: none */
 };
@@ -538,9 +542,6 @@ inline uint8_t *aacd_work_sections(aacd_dec_state *s) {
 }
 inline int32_t *aacd_work_quant(aacd_dec_state *s) {
   return reinterpret_cast<int32_t *>(s->work + AACD_WORK_QUANT);
-}
-inline int32_t *aacd_work_deinterleave(aacd_dec_state *s) {
-  return reinterpret_cast<int32_t *>(s->work + AACD_WORK_DEINTERLEAVE);
 }
 
 #endif /* AACD_STATE_H */

@@ -14,25 +14,13 @@ void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
                      const int32_t *q, const int16_t *scale_factor,
                      float *spectrum);
 
-// The lines of a long window that spectral codebooks decoded: runs
-// [begin, end) in increasing, non-overlapping order.  A frame has at most
-// one run per section, and at most 120 sections.  The codebook of each run
-// is a hint of its magnitudes (below 16 for codebooks 1..10) for the
-// choice of loop; the result does not depend on it.
-enum { AACD_MAX_CODED_RUNS = 128 };
-struct aacd_coded_runs {
-  int32_t count;
-  int16_t begin[AACD_MAX_CODED_RUNS];
-  int16_t end[AACD_MAX_CODED_RUNS];
-  uint8_t book[AACD_MAX_CODED_RUNS];
-};
+// The gains 2^((sf - 100)/4) of count <= AACD_MAX_BAND_GAINS bands, +0.0 for
+// a scale factor of 0.
+enum { AACD_MAX_BAND_GAINS = 128 };
+void aacd_band_gains(const aacd_dec_state *state, const int16_t *scale_factor,
+                     int32_t count, float *gain);
 
-// aacd_dequantise of a long window whose quantised values are defined only
-// inside the runs: every other line becomes +0.0, as it would from q = 0,
-// without q being cleared or read there.  Runs are kept inside the frame
-// and after the one before them whatever the record holds.
-void aacd_dequantise_runs(const aacd_dec_state *state, const aacd_ics_info *ics,
-                          const int32_t *q, const aacd_coded_runs *runs,
-                          const int16_t *scale_factor, float *spectrum);
+// sign(q) |q|^(4/3) gain for one value of any magnitude.
+float aacd_dequantise_value(int32_t q, float gain);
 
 #endif  // AACD_SPECTRAL_DEQUANTISE_H

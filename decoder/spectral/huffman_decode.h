@@ -17,7 +17,8 @@
 // shift.  The short tuples of codebooks 1, 2, 5 and 6 come several to a
 // word, so that one load and one shift serve them all.  What these
 // lookups do not resolve (longer codewords, sign bits beyond the index,
-// escapes) goes the way above.
+// escapes) goes the way above.  The line decoders store the quantised
+// values, or each line dequantised and scaled by its band's gain.
 //
 // The per-codebook code is a template, so each codebook's tuple size, value
 // offset, sign handling and tables are compile-time constants.  Both ways,
@@ -34,8 +35,12 @@
 #include "aacd_state.h"
 #include "bitreader.h"
 #include "cpu_path.h"
+#include "dequantise.h"
 #include "tables/huffman_classes.h"
 #include "tables/huffman_codebooks.h"
+#include "tables/power_table.h"
+#include "tables/quant_tables.h"
+#include "tables/signed_powers.h"
 
 namespace aacd_huff {
 
@@ -674,10 +679,181 @@ AACD_INLINE void take_other_tuple(aacd_bit_cursor *c, int32_t *q,
   }
 }
 
+// ------------------------------------------------------------------------
+// Where the line decoders put a run's tuples
+
+// The quantised values themselves, at q + p.
+struct QuantisedLines {
+  int32_t *q;
+
+  template <int32_t Book>
+  AACD_INLINE void tuple(ptrdiff_t p, uint32_t word) const {
+    put_tuple<Book>(q + p, word);
+  }
+  template <int32_t Book, typename Word>
+  AACD_INLINE void row(ptrdiff_t p, Word word, int32_t k) const {
+    put_multi_row<Book>(q + p, word, k);
+  }
+  template <int32_t Book>
+  AACD_INLINE void long_tuple(aacd_bit_cursor *c, ptrdiff_t p) const {
+    decode_long_tuple<Book>(c, q + p);
+  }
+  template <int32_t Book>
+  AACD_INLINE void other_tuple(aacd_bit_cursor *c, ptrdiff_t p,
+                               uint32_t word) const {
+    take_other_tuple<Book>(c, q + p, word);
+  }
+  AACD_INLINE void clear(ptrdiff_t p, ptrdiff_t end) const {
+    for (; p < end; ++p) q[p] = 0;
+  }
+};
+
+// The value rows of the multi-tuple codebooks as signed powers.
+template <size_t Rows, size_t Dim>
+struct PowerRows {
+  alignas(Dim * sizeof(float)) float row[Rows][Dim];
+};
+
+template <size_t Rows, size_t Dim>
+constexpr PowerRows<Rows, Dim> make_power_rows(
+    const int32_t (&values)[Rows][Dim]) {
+  PowerRows<Rows, Dim> rows{};
+  for (size_t r = 0; r < Rows; ++r) {
+    for (size_t j = 0; j < Dim; ++j) {
+      rows.row[r][j] = kSignedPowers[static_cast<uint32_t>(values[r][j]) & 31u];
+    }
+  }
+  return rows;
+}
+
+inline constexpr auto kSignedQuadPowers =
+    make_power_rows(aacd_tables::kSignedQuadValues);
+inline constexpr auto kSignedPairPowers =
+    make_power_rows(aacd_tables::kSignedPairValues);
+inline constexpr auto kSignedQuadPowers2 =
+    make_power_rows(aacd_tables::kSignedQuadValues2);
+
+// The signed powers of both elements of a pair lookup word's value
+// fields, by the ten bits of the two fields.
+constexpr PowerRows<1024, 2> make_field_pair_powers() {
+  PowerRows<1024, 2> rows{};
+  for (uint32_t i = 0; i < 1024; ++i) {
+    rows.row[i][0] = kSignedPowers[i & 31u];
+    rows.row[i][1] = kSignedPowers[i >> 5];
+  }
+  return rows;
+}
+inline constexpr auto kFieldPairPowers = make_field_pair_powers();
+
+template <int32_t Book>
+constexpr const auto &power_rows() {
+  if constexpr (book_dim(Book) == 4) {
+    return kSignedQuadPowers;
+  } else {
+    return kSignedPairPowers;
+  }
+}
+
+typedef float FourLines __attribute__((vector_size(16)));
+typedef float TwoLines __attribute__((vector_size(8)));
+
+// The spectrum itself: the line p of the run becomes sign(q) |q|^(4/3)
+// times the gain of its band, one rounded product as the inverse
+// quantisation of the quantised value gives.  The band comes per four
+// lines (quad_band[p / 4]): the standard's bands are multiples of four
+// lines wide, and a run starts where a band does.  The values of the
+// tuple lookups are at most 15 in magnitude and take their powers from
+// kSignedPowers; escapes and the long way go through the quantised value.
+struct ScaledLines {
+  float *out;
+  const float *band_gain;
+  const uint8_t *quad_band;
+
+  AACD_INLINE float gain(ptrdiff_t p) const {
+    return band_gain[quad_band[p >> 2]];
+  }
+
+  template <int32_t Book>
+  AACD_INLINE void tuple(ptrdiff_t p, uint32_t word) const {
+    if constexpr (book_dim(Book) == 4) {
+      FourLines v;
+      __builtin_memcpy(&v, kSignedQuadPowers2.row[word >> kTupleValueShift],
+                       sizeof v);
+      v *= gain(p);
+      __builtin_memcpy(out + p, &v, sizeof v);
+    } else {
+      TwoLines v;
+      __builtin_memcpy(&v,
+                       kFieldPairPowers.row[(word >> kTupleValueShift) & 1023u],
+                       sizeof v);
+      v *= gain(p);
+      __builtin_memcpy(out + p, &v, sizeof v);
+    }
+  }
+  template <int32_t Book, typename Word>
+  AACD_INLINE void row(ptrdiff_t p, Word word, int32_t k) const {
+    const float *powers =
+        power_rows<Book>().row[(word >> (kMultiRowShift + 8 * k)) & 0xFFu];
+    if constexpr (book_dim(Book) == 4) {
+      FourLines v;
+      __builtin_memcpy(&v, powers, sizeof v);
+      v *= gain(p);
+      __builtin_memcpy(out + p, &v, sizeof v);
+    } else {
+      TwoLines v;
+      __builtin_memcpy(&v, powers, sizeof v);
+      v *= gain(p);
+      __builtin_memcpy(out + p, &v, sizeof v);
+    }
+  }
+  // The values of an escape or a long tuple: below 8192 in magnitude (all
+  // a valid stream has) from the tables of powers, with the sign of q.
+  template <int32_t Book>
+  AACD_INLINE void put_values(ptrdiff_t p, const int32_t *q) const {
+    const float g = gain(p);
+    for (int32_t j = 0; j < book_dim(Book); ++j) {
+      const uint32_t x = static_cast<uint32_t>(q[j]);
+      const uint32_t negative = x & 0x80000000u;
+      const uint32_t magnitude = negative != 0 ? 0u - x : x;
+      if (__builtin_expect(magnitude >= kAacdLargePowerEnd, 0)) {
+        out[p + j] = aacd_dequantise_value(q[j], g);
+        continue;
+      }
+      float power =
+          magnitude < kAacdLargePowerFirst
+              ? aacd_const_iq_exp_tbl[magnitude]
+              : aacd_const_iq_large_powers[magnitude - kAacdLargePowerFirst];
+      uint32_t bits;
+      __builtin_memcpy(&bits, &power, sizeof bits);
+      bits |= negative;
+      __builtin_memcpy(&power, &bits, sizeof power);
+      out[p + j] = power * g;
+    }
+  }
+  template <int32_t Book>
+  AACD_INLINE void long_tuple(aacd_bit_cursor *c, ptrdiff_t p) const {
+    int32_t q[4];
+    decode_long_tuple<Book>(c, q);
+    put_values<Book>(p, q);
+  }
+  template <int32_t Book>
+  AACD_INLINE void other_tuple(aacd_bit_cursor *c, ptrdiff_t p,
+                               uint32_t word) const {
+    int32_t q[4];
+    take_other_tuple<Book>(c, q, word);
+    put_values<Book>(p, q);
+  }
+  AACD_INLINE void clear(ptrdiff_t p, ptrdiff_t end) const {
+    for (; p < end; ++p) out[p] = 0.0f;
+  }
+};
+
 // The line decoders, compiled once for each code path (cpu_path.h): on the
 // x86-64 path with BMI1/BMI2 and LZCNT, whose shifts by a register count
 // (shlx, shrx) the chain from one lookup to the next runs through.
 using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
+using ScaledLineDecoder = void (*)(aacd_bit_cursor *, float *, const float *,
+                                   const uint8_t *, int32_t);
 
 namespace portable {
 #include "spectral/huffman_lines.inc"
@@ -699,6 +875,16 @@ inline const LineDecoder *line_decoders(const aacd_dec_state *state) {
   (void)state;
 #endif
   return portable::kLineDecoders;
+}
+
+inline const ScaledLineDecoder *scaled_line_decoders(
+    const aacd_dec_state *state) {
+#if AACD_HAVE_X86_V3
+  if (aacd_use_x86_v3(state)) return x86_v3::kScaledLineDecoders;
+#else
+  (void)state;
+#endif
+  return portable::kScaledLineDecoders;
 }
 
 // Codebooks 1..11 code spectral values; the others read nothing.

@@ -51,6 +51,18 @@ void build_long_template(aacd_ics_info *ics, const aacd_samp_rate_info &r) {
   fill_band_tops(ics);
 }
 
+// The band of every four lines of a long window.  The standard's band
+// tops are multiples of four lines.
+void build_long_quad_bands(aacd_band_templates *templates) {
+  const aacd_ics_info &ics = templates->ics_long;
+  const int32_t bands = ics.num_swb[0];
+  int32_t b = 0;
+  for (int32_t k = 0; k < kFrameLines / 4; ++k) {
+    while (b < bands - 1 && ics.swb_top[0][b] <= 4 * k) ++b;
+    templates->long_quad_band[k] = static_cast<uint8_t>(b);
+  }
+}
+
 void build_short_template(aacd_band_templates *templates,
                           const aacd_samp_rate_info &r) {
   aacd_ics_info *ics = &templates->ics_short;
@@ -89,6 +101,7 @@ AACD_API void aacd_huffbookinit(aacd_dec_state *state,
   if (templates_current(*templates, sampling_rate_index)) return;
   const aacd_samp_rate_info &r = rate_info(sampling_rate_index);
   build_long_template(&templates->ics_long, r);
+  build_long_quad_bands(templates);
   build_short_template(templates, r);
   templates->templates_sfi = sampling_rate_index;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // individual_channel_stream(): global gain, section data, scale factors,
-// pulse data, TNS and spectral data; the quantised values become the
-// channel's spectrum in dequantise.cpp.
+// pulse data, TNS and spectral data, which the line decoders write to the
+// channel's spectrum dequantised and scaled (but for long windows with
+// pulses: their quantised values are dequantised after the pulses).
 //
 // The bands of all window groups form one flat sequence: band b of group g
 // has index g * num_swb + b in sfb_cb and in the section list.  Scale
@@ -342,17 +343,15 @@ void apply_pulses(const aacd_pulse_data &pulse, const aacd_ics_info *ics,
 // ------------------------------------------------------------------------
 // Spectral data
 
-// Long windows: decodes the sections in line order into q (1024 values).
-// Without a runs record, silent, noise and intensity sections and the
-// lines above the last band are set to 0; with one, they are left as they
-// are and the decoded lines are listed there instead.
-void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
-                        aacd_bit_cursor *c, const aacd_ics_info *ics,
-                        const SectionList &list, int32_t *q,
-                        aacd_coded_runs *runs) {
+// The sections of a long window in line order: decode(book, first, end)
+// for the lines of a spectrum codebook's section, clear(first, end) for
+// those of silent, noise and intensity sections and the lines above the
+// last band.
+template <typename Decode, typename Clear>
+void walk_long_sections(const aacd_ics_info *ics, const SectionList &list,
+                        Decode &&decode, Clear &&clear) {
   int32_t p = 0;
   int32_t band = 0;
-  if (runs != nullptr) runs->count = 0;
   for (int32_t s = 0; s < list.count; ++s) {
     const int32_t end = list.pairs[2 * s + 1];
     if (end <= band) continue;
@@ -361,21 +360,47 @@ void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
     if (top > p) {
       const int32_t book = list.pairs[2 * s];
       if (aacd_huff::codes_spectral_values(book)) {
-        aacd_huff::decode_spectral_lines(decoders, book, c, q + p, top - p);
-        if (runs != nullptr && runs->count < AACD_MAX_CODED_RUNS) {
-          runs->begin[runs->count] = static_cast<int16_t>(p);
-          runs->end[runs->count] = static_cast<int16_t>(top);
-          runs->book[runs->count] = static_cast<uint8_t>(book);
-          ++runs->count;
-        }
-      } else if (runs == nullptr) {
-        aacd_intclr(q + p, top - p);
+        decode(book, p, top);
+      } else {
+        clear(p, top);
       }
       p = top;
     }
     band = end;
   }
-  if (runs == nullptr) aacd_intclr(q + p, kFrameLines - p);
+  clear(p, kFrameLines);
+}
+
+// Long windows with pulses: the quantised values q (1024), 0 outside the
+// sections of spectrum codebooks.
+void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
+                        aacd_bit_cursor *c, const aacd_ics_info *ics,
+                        const SectionList &list, int32_t *q) {
+  walk_long_sections(
+      ics, list,
+      [&](int32_t book, int32_t first, int32_t end) {
+        aacd_huff::decode_spectral_lines(decoders, book, c, q + first,
+                                         end - first);
+      },
+      [&](int32_t first, int32_t end) { aacd_intclr(q + first, end - first); });
+}
+
+// Long windows without pulses: the spectrum, each line scaled by the gain
+// of its band as it is decoded, +0.0 outside the sections of spectrum
+// codebooks.
+void read_scaled_long_spectrum(const aacd_huff::ScaledLineDecoder *decoders,
+                               aacd_bit_cursor *c, const aacd_ics_info *ics,
+                               const SectionList &list, const float *band_gain,
+                               const uint8_t *quad_band, float *spectrum) {
+  walk_long_sections(
+      ics, list,
+      [&](int32_t book, int32_t first, int32_t end) {
+        decoders[book](c, spectrum + first, band_gain, quad_band + first / 4,
+                       end - first);
+      },
+      [&](int32_t first, int32_t end) {
+        aacd_fltclr(spectrum + first, end - first);
+      });
 }
 
 // Copies a band of `width` lines to `windows` windows from their lines in
@@ -383,10 +408,10 @@ void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
 // standard's but the widest bands at 8 and 11.025 kHz) take two fixed
 // copies each, which may overlap, so that no loop exit depends on the
 // width.
-const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
-                         int32_t windows) {
-  const auto copy = [](int32_t *at, const int32_t *src, size_t lines) {
-    __builtin_memcpy(at, src, lines * sizeof(int32_t));
+const float *copy_band(const float *from, float *to, int32_t width,
+                       int32_t windows) {
+  const auto copy = [](float *at, const float *src, size_t lines) {
+    __builtin_memcpy(at, src, lines * sizeof(float));
   };
   if (width % 4 == 0 && width >= 4 && width <= 8) {
     for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
@@ -411,8 +436,8 @@ const int32_t *copy_band(const int32_t *from, int32_t *to, int32_t width,
 
 // Sets `lines` lines (a multiple of 4) to 0 in `windows` windows from `to`
 // on.
-void clear_lines(int32_t *to, int32_t lines, int32_t windows) {
-  const int32_t zero[4] = {};
+void clear_lines(float *to, int32_t lines, int32_t windows) {
+  const float zero[4] = {};
   for (int32_t w = 0; w < windows; ++w, to += kShortWindowLines) {
     for (int32_t i = 0; i < lines; i += 4) {
       __builtin_memcpy(to + i, zero, sizeof(zero));
@@ -422,19 +447,20 @@ void clear_lines(int32_t *to, int32_t lines, int32_t windows) {
 
 // Eight short windows: the transmitted order within a group is band by
 // band and within a band window by window, so the bands a section covers
-// within a group are one run of lines of its codebook: they are decoded
-// with one call into `run` and copied from there to their windows (128
-// lines each), which also brings the groups into window order.  Band
+// within a group are one run of lines of its codebook: decode_run(book,
+// first band, end band, first window, windows, lines) decodes them with
+// one call into `run`, and they are copied from there to their windows
+// (128 lines each), which also brings the groups into window order.  Band
 // widths are multiples of 4, so no tuple spans two bands.  Silent, noise
 // and intensity bands and the lines above the last band are set to 0: the
 // sections cover every band of every group, so only those lines are
 // cleared, but for frames without sections, which are cleared whole.
-void read_short_spectrum(const aacd_huff::LineDecoder *decoders,
-                         aacd_bit_cursor *c, const aacd_ics_info *ics,
-                         const SectionList &list, int32_t *out, int32_t *run) {
+template <typename DecodeRun>
+void read_short_spectrum(const aacd_ics_info *ics, const SectionList &list,
+                         float *out, const float *run, DecodeRun &&decode_run) {
   const int32_t num_swb = ics->short_swb_width != nullptr ? ics->num_swb[0] : 0;
   if (num_swb == 0 || list.count == 0) {
-    aacd_intclr(out, kFrameLines);
+    clear_lines(out, kShortWindowLines, 8);
     return;
   }
   const int16_t *tops = ics->swb_top[0];
@@ -461,9 +487,8 @@ void read_short_spectrum(const aacd_huff::LineDecoder *decoders,
       if (coded) {
         // per window: the widths add up to the distance of the band tops
         const int32_t lines = tops[b - 1] - (tops[first] - width[first]);
-        aacd_huff::decode_spectral_lines(decoders, book, c, run,
-                                         lines * length);
-        const int32_t *from = run;
+        decode_run(book, first, b, w0, length, lines * length);
+        const float *from = run;
         for (int32_t k = first; k < b; ++k) {
           from =
               copy_band(from, out + kShortWindowLines * w0 + tops[k] - width[k],
@@ -483,24 +508,35 @@ void read_short_spectrum(const aacd_huff::LineDecoder *decoders,
   }
 }
 
-// Decodes spectral_data() into the channel's quantised values, in window
-// order; returns them.  With a runs record (long windows only), the lines
-// outside the runs are left undefined.
-const int32_t *read_spectral_data(aacd_bit_cursor *cursor,
-                                  aacd_dec_state *state,
-                                  const aacd_ics_info *ics,
-                                  const SectionList &list,
-                                  aacd_coded_runs *runs) {
-  const aacd_huff::LineDecoder *decoders = aacd_huff::line_decoders(state);
-  if (ics->is_long != 0) {
-    int32_t *q = aacd_work_quant(state);
-    read_long_spectrum(decoders, cursor, ics, list, q, runs);
-    return q;
-  }
-  int32_t *q = aacd_work_deinterleave(state);
+// Eight short windows without pulses, scaled as they are decoded: a
+// section's run takes the gains of its bands in the group's first window
+// (the windows of a group share their scale factors), four lines to a
+// gain, in the run's order.
+void read_scaled_short_spectrum(aacd_dec_state *state, aacd_bit_cursor *c,
+                                const aacd_ics_info *ics,
+                                const SectionList &list,
+                                const int16_t *scale_factor, float *spectrum) {
+  const aacd_huff::ScaledLineDecoder *decoders =
+      aacd_huff::scaled_line_decoders(state);
+  const int32_t num_swb = ics->num_swb[0];
+  float band_gain[AACD_MAX_BAND_GAINS];
+  aacd_band_gains(state, scale_factor, ics->num_windows * num_swb, band_gain);
+  uint8_t quad_band[kFrameLines / 4];
   // The long windows' area is free here: it holds a section's lines.
-  read_short_spectrum(decoders, cursor, ics, list, q, aacd_work_quant(state));
-  return q;
+  float *run = state->work + AACD_WORK_QUANT;
+  const int16_t *width = ics->short_swb_width;
+  read_short_spectrum(ics, list, spectrum, run,
+                      [&](int32_t book, int32_t first, int32_t end, int32_t w0,
+                          int32_t windows, int32_t lines) {
+                        uint8_t *at = quad_band;
+                        for (int32_t k = first; k < end; ++k) {
+                          for (int32_t n = width[k] * windows / 4; n > 0; --n) {
+                            *at++ = static_cast<uint8_t>(k);
+                          }
+                        }
+                        decoders[book](c, run, band_gain + w0 * num_swb,
+                                       quad_band, lines);
+                      });
 }
 
 }  // namespace
@@ -551,20 +587,27 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (aacd_cursor_get(&cursor, 1) != 0) return refuse();
 
   if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
-    // Only the decoded lines are written and read: the others become +0.0
-    // in the spectrum directly.
-    aacd_coded_runs runs;
-    const int32_t *q = read_spectral_data(&cursor, state, ics, sections, &runs);
+    // The values go to the spectrum as they are decoded.
+    float band_gain[AACD_MAX_BAND_GAINS];
+    aacd_band_gains(state, scale_factor, ics->num_swb[0], band_gain);
+    read_scaled_long_spectrum(aacd_huff::scaled_line_decoders(state), &cursor,
+                              ics, sections, band_gain,
+                              state->templates.long_quad_band, spectrum);
     aacd_cursor_close(r, &cursor);
-    aacd_dequantise_runs(state, ics, q, &runs, scale_factor, spectrum);
     return 1;
   }
-  const int32_t *q = read_spectral_data(&cursor, state, ics, sections, nullptr);
-  aacd_cursor_close(r, &cursor);
-  if (state->pulse.pulse_data_present != 0) {
-    // only long windows have pulses
-    apply_pulses(state->pulse, ics, aacd_work_quant(state));
+  if (ics->is_long == 0) {
+    read_scaled_short_spectrum(state, &cursor, ics, sections, scale_factor,
+                               spectrum);
+    aacd_cursor_close(r, &cursor);
+    return 1;
   }
+  // Pulses change quantised values before their inverse quantisation.
+  int32_t *q = aacd_work_quant(state);
+  read_long_spectrum(aacd_huff::line_decoders(state), &cursor, ics, sections,
+                     q);
+  aacd_cursor_close(r, &cursor);
+  apply_pulses(state->pulse, ics, q);
   aacd_dequantise(state, ics, q, scale_factor, spectrum);
   return 1;
 }

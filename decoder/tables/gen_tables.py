@@ -11,6 +11,7 @@ The build does not run this script; its outputs are committed:
                          limits
   tns_max_bands.h        TNS_MAX_BANDS of the Low Complexity profile
   quant_tables.cpp       x^(4/3), correctly rounded to single
+  signed_powers.h        the same with a sign, for the values of a tuple
 
 Every table is checked here against the properties the decoder relies on
 (canonical codes, complete codebooks, band tops that are multiples of 4 and
@@ -675,18 +676,40 @@ def exp_table():
             for t in range(128)]
 
 
+def hex_single(v):
+    if v == 0.0:
+        return "0x0p+0f"
+    sign = "-" if v < 0 else ""
+    mantissa, exponent = float.hex(abs(v)).split("p")
+    return "%s%sp%sf" % (sign, mantissa.rstrip("0").rstrip("."), exponent)
+
+
+def write_signed_powers():
+    """sign(v) |v|^(4/3) for v = -16 .. 15 at index v & 31, the entries of
+    aacd_const_iq_exp_tbl with the sign of v."""
+    iq = iq_exp_table()
+    out = [BANNER,
+           "// sign(v) |v|^(4/3) for the values v = -16 .. 15 of a spectral "
+           "tuple,\n// at index v & 31 (the low five bits of v): the entries "
+           "of\n// aacd_const_iq_exp_tbl with the sign of v, for the line "
+           "decoders that\n// scale as they decode.\n",
+           "#ifndef AACD_TABLES_SIGNED_POWERS_H\n",
+           "#define AACD_TABLES_SIGNED_POWERS_H\n\n",
+           "alignas(128) inline constexpr float kSignedPowers[32] = {\n"]
+    for i in range(32):
+        v = i if i < 16 else i - 32
+        value = iq[v] if v >= 0 else -iq[-v]
+        out.append("    %s,  // %d\n" % (hex_single(value), v))
+    out.append("};\n\n#endif  // AACD_TABLES_SIGNED_POWERS_H\n")
+    return "".join(out)
+
+
 def write_quant_tables():
     iq = iq_exp_table()
     ex = exp_table()
     # Spot values the decoder's documentation quotes.
     assert iq[1] == 1.0 and iq[8] == 16.0 and abs(iq[2] - 2.519842) < 1e-6
     assert ex[0] == 1.0 and ex[4] == 2.0 and ex[127] == f32(2.0 ** 31.75)
-
-    def hex_single(v):
-        if v == 0.0:
-            return "0x0p+0f"
-        mantissa, exponent = float.hex(v).split("p")
-        return "%sp%sf" % (mantissa.rstrip("0").rstrip("."), exponent)
 
     def emit(name, values, what):
         out = ["\n// %s\n" % what,
@@ -727,6 +750,7 @@ def main():
     write("band_tables.cpp", write_band_tables(bands))
     write("tns_max_bands.h", write_tns_max_bands())
     write("quant_tables.cpp", write_quant_tables())
+    write("signed_powers.h", write_signed_powers())
     return 0
 
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -143,7 +145,7 @@ TEST(TakeBits, EqualsTheReadsItStandsFor) {
 // the same bits through the cursor (32-bit lookahead, sign bits from it,
 // escape prefixes counted in one step) as through the reader, tuple by
 // tuple and as a run of lines (tuple lookup, refills between tuples, the
-// ways out for escapes and long tuples).
+// ways out for escapes and long tuples), as quantised values and scaled.
 template <int32_t Book>
 void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   SCOPED_TRACE("codebook " + std::to_string(Book));
@@ -184,6 +186,42 @@ void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
       ASSERT_EQ(lines[i], expected[i]) << "line " << i;
     }
     EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
+    ExpectSameReader(plain.r, lined.r);
+  }
+
+  // The decoders that scale as they decode: each line the value decoded
+  // times the gain of the band of its four lines, bit for bit.
+  std::vector<float> band_gain(40);
+  for (size_t b = 0; b < band_gain.size(); ++b) {
+    band_gain[b] = b % 5 == 0 ? 0.0f : std::ldexp(1.19f, int(b) - 20);
+  }
+  std::vector<uint8_t> quad_band(kTuples * dim / 4 + 1);
+  for (size_t k = 0; k < quad_band.size(); ++k) {
+    quad_band[k] = static_cast<uint8_t>(k * 7 % band_gain.size());
+  }
+  std::vector<const aacd_huff::ScaledLineDecoder *> scaled_paths = {
+      aacd_huff::portable::kScaledLineDecoders};
+#if AACD_HAVE_X86_V3
+  if (aacd_cpu_path() == AACD_CPU_X86_V3) {
+    scaled_paths.push_back(aacd_huff::x86_v3::kScaledLineDecoders);
+  }
+#endif
+  for (const aacd_huff::ScaledLineDecoder *decoders : scaled_paths) {
+    SCOPED_TRACE(decoders == scaled_paths[0] ? "portable, scaled"
+                                             : "x86-64 v3, scaled");
+    Reader lined(bytes, 0, -1, 0);
+    std::vector<float> lines(kTuples * dim + 1, 99.0f);
+    aacd_bit_cursor run = aacd_cursor_open(lined.r);
+    decoders[Book](&run, lines.data(), band_gain.data(), quad_band.data(),
+                   kTuples * dim);
+    aacd_cursor_close(lined.r, &run);
+    for (int i = 0; i < kTuples * dim; ++i) {
+      const float value =
+          aacd_dequantise_value(expected[i], band_gain[quad_band[i / 4]]);
+      ASSERT_EQ(std::memcmp(&lines[i], &value, sizeof(float)), 0)
+          << "line " << i << ": " << lines[i] << " instead of " << value;
+    }
+    EXPECT_EQ(lines.back(), 99.0f) << "wrote past the lines";
     ExpectSameReader(plain.r, lined.r);
   }
 }

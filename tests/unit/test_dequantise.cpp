@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Inverse quantisation and scaling (aacd_dequantise, and aacd_dequantise_runs
-// for long windows whose values are defined only in decoded runs) on every
-// code path of the processor: each line is sign(q) |q|^(4/3) (the table below
-// 128, pow in double precision rounded to single above) times its band's gain
-// 2^((sf - 100)/4) (the table for 100..227, 0 for a scale factor of 0, pow
-// otherwise), bit for bit, for long and eight short windows, with small and
-// large magnitudes in every position of the vector lanes.
+// Inverse quantisation and scaling (aacd_dequantise, aacd_dequantise_value)
+// on every code path of the processor: each line is sign(q) |q|^(4/3) (the
+// table below 128, pow in double precision rounded to single above) times its
+// band's gain 2^((sf - 100)/4) (the table for 100..227, 0 for a scale factor of
+// 0, pow otherwise), bit for bit, for long and eight short windows, with small
+// and large magnitudes in every position of the vector lanes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <utility>
 #include <vector>
 
 #include "aacd_state.h"
@@ -150,134 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"short_96000", 0, AACD_EIGHT_SHORT_SEQUENCE}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Runs of decoded lines, as [begin, end) pairs.
-struct RunLayout {
-  const char *name;
-  std::vector<std::pair<int16_t, int16_t>> runs;
-};
-
-// The lines the runs define, as aacd_dequantise_runs keeps them: each run
-// inside the frame and after the one before it.
-std::vector<bool> Defined(const RunLayout &layout) {
-  std::vector<bool> defined(1024, false);
-  int line = 0;
-  for (const auto &run : layout.runs) {
-    const int begin = run.first > line ? run.first : line;
-    const int end = run.second < 1024 ? run.second : 1024;
-    if (end <= begin) continue;
-    for (int i = begin; i < end; ++i) defined[i] = true;
-    line = end;
-  }
-  return defined;
-}
-
-class DequantiseRuns : public ::testing::TestWithParam<RunLayout> {};
-
-// Lines outside the runs hold values that must not be read: the result is
-// that of aacd_dequantise with those lines 0, bit for bit, on every path,
-// whatever codebook the record names for the runs (a codebook of small
-// values with large ones in its run included).
-TEST_P(DequantiseRuns, LinesOutsideTheRunsAreZeroWhateverQHolds) {
-  auto state = std::make_unique<aacd_dec_state>();
-  std::memset(state.get(), 0, sizeof(aacd_dec_state));
-  state->templates.templates_sfi = -1;
-  aacd_decoder_setupParameters(state.get(), 4);
-  const aacd_ics_info ics =
-      *state->templates.ics_template[AACD_ONLY_LONG_SEQUENCE];
-
-  const std::vector<bool> defined = Defined(GetParam());
-  std::mt19937 random(5);
-  std::uniform_int_distribution<int32_t> scale(90, 200);
-  std::vector<int16_t> sf(128);
-  for (int16_t &v : sf) v = static_cast<int16_t>(scale(random));
-  std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
-  if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
-  for (Values kind : {Values::kTiny, Values::kSmall, Values::kExtreme}) {
-    std::vector<int32_t> q = Quantised(kind, 21);
-    std::vector<int32_t> zeroed = q;
-    for (int i = 0; i < 1024; ++i) {
-      if (defined[i]) continue;
-      q[i] = i % 2 != 0 ? INT32_MIN : 100000;  // never to be read
-      zeroed[i] = 0;
-    }
-    // a codebook of each loop: the general one, silent blocks skipped,
-    // magnitudes up to 2, 7 and 15, and the escape codebook's
-    for (uint8_t book : {0, 1, 4, 6, 9, 11}) {
-      aacd_coded_runs runs{};
-      for (const auto &run : GetParam().runs) {
-        runs.begin[runs.count] = run.first;
-        runs.end[runs.count] = run.second;
-        runs.book[runs.count] = book;
-        ++runs.count;
-      }
-      for (uint32_t path : paths) {
-        state->config.cpu_path = path;
-        std::vector<float> expected(1024, -1.0f);
-        std::vector<float> spectrum(1024, -1.0f);
-        aacd_dequantise(state.get(), &ics, zeroed.data(), sf.data(),
-                        expected.data());
-        aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
-                             spectrum.data());
-        for (int i = 0; i < 1024; ++i) {
-          ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
-              << "line " << i << ": " << spectrum[i] << " instead of "
-              << expected[i] << " with codebook " << int{book} << " on path 0x"
-              << std::hex << path;
-        }
-      }
+// One value at a time, as the line decoders that scale as they decode
+// take their escapes: the same rule for every magnitude.
+TEST(DequantiseValue, GivesTheRuleForEveryMagnitude) {
+  const int32_t values[] = {
+      0,     1,    -1,    15,     -16,        127,       -128,       8191,
+      -8191, 8192, -8206, 100000, -(1 << 20), INT32_MAX, -INT32_MAX, INT32_MIN};
+  for (int16_t sf : {0, 1, 100, 163, 227, 255, 700}) {
+    for (int32_t q : values) {
+      const float expected = Power(q) * Gain(sf);
+      const float value = aacd_dequantise_value(q, Gain(sf));
+      EXPECT_EQ(std::memcmp(&value, &expected, sizeof(float)), 0)
+          << "q " << q << " scale factor " << sf << ": " << value
+          << " instead of " << expected;
     }
   }
 }
-
-// Scale factors far above any encoder's give infinite gains, and a silent
-// line times an infinite gain is not +0.0: every path keeps the same
-// values, bit for bit (NaN included), as the portable one.
-TEST(DequantiseRunsInfiniteGains, EveryPathGivesThePortableBits) {
-  auto state = std::make_unique<aacd_dec_state>();
-  std::memset(state.get(), 0, sizeof(aacd_dec_state));
-  state->templates.templates_sfi = -1;
-  aacd_decoder_setupParameters(state.get(), 4);
-  const aacd_ics_info ics =
-      *state->templates.ics_template[AACD_ONLY_LONG_SEQUENCE];
-  std::vector<int16_t> sf(128, 120);
-  for (int b = 0; b < 128; b += 2) sf[b] = 700;  // 2^150: infinite
-  std::vector<int32_t> q = Quantised(Values::kSmall, 8);
-  for (int i = 0; i < 1024; ++i) {
-    if (i / 8 % 3 == 0) q[i] = 0;  // eight silent lines
-  }
-  aacd_coded_runs runs{};
-  runs.count = 3;
-  const int16_t begin[3] = {0, 96, 400};
-  const int16_t end[3] = {96, 400, 1024};
-  const uint8_t books[3] = {4, 11, 6};
-  for (int r = 0; r < 3; ++r) {
-    runs.begin[r] = begin[r];
-    runs.end[r] = end[r];
-    runs.book[r] = books[r];
-  }
-  state->config.cpu_path = AACD_CPU_PORTABLE;
-  std::vector<float> expected(1024, -1.0f);
-  aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
-                       expected.data());
-  state->config.cpu_path = aacd_cpu_path();
-  std::vector<float> spectrum(1024, -1.0f);
-  aacd_dequantise_runs(state.get(), &ics, q.data(), &runs, sf.data(),
-                       spectrum.data());
-  for (int i = 0; i < 1024; ++i) {
-    ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
-        << "line " << i << ": " << spectrum[i] << " instead of " << expected[i];
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, DequantiseRuns,
-    ::testing::Values(
-        RunLayout{"none", {}}, RunLayout{"whole_frame", {{0, 1024}}},
-        RunLayout{"bands_of_four", {{0, 4}, {8, 12}, {20, 44}, {100, 104}}},
-        RunLayout{"odd_edges", {{1, 7}, {9, 18}, {25, 26}, {1017, 1023}}},
-        RunLayout{"adjacent", {{0, 96}, {96, 200}, {200, 640}}},
-        RunLayout{"overlapping_and_past_the_end",
-                  {{0, 40}, {32, 64}, {60, 50}, {1000, 2000}}}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

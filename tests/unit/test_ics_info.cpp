@@ -68,6 +68,17 @@ TEST_P(Templates, DescribeTheRatesBands) {
   for (int i = 0; i < l.long_bands; ++i) {
     EXPECT_EQ(lt.band_top[i], lt.swb_top[0][i]);
   }
+  // Every four lines lie in the band the map gives them.
+  for (int k = 0; k < 256; ++k) {
+    const int b = s->templates.long_quad_band[k];
+    if (l.long_bands == 0) {
+      EXPECT_EQ(b, 0) << k;
+      continue;
+    }
+    ASSERT_LT(b, l.long_bands) << k;
+    EXPECT_LE(b == 0 ? 0 : lt.swb_top[0][b - 1], 4 * k) << k;
+    EXPECT_LE(4 * k + 4, lt.swb_top[0][b]) << k;
+  }
 
   const aacd_ics_info &st = s->templates.ics_short;
   EXPECT_EQ(st.is_long, 0);
