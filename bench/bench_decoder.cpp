@@ -53,7 +53,6 @@
 #include "filterbank/window_overlap.h"
 #include "frame_parser.h"
 #include "frame_reconstruct.h"
-#include "spectral/dequantise.h"
 #include "spectral/ics_info.h"
 
 namespace {

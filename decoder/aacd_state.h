@@ -519,17 +519,18 @@ enum : uint32_t {
   AACD_WORK_TIME_OUT1 = 5122, /* 1024 floats: time output, channel 1 */
 
   /* parsing */
-  AACD_WORK_PCE = 0,             /* aacd_prog_config scratch */
-  AACD_WORK_ICS = 288,           /* aacd_ics_info working copy */
-  AACD_WORK_SECTIONS = 448,      /* up to 121 (codebook, end) byte pairs */
-  AACD_WORK_QUANT = 512,         /* 1024 int32: quantised spectrum */
-  AACD_WORK_DEINTERLEAVE = 1536, /* 1024 int32: short-window reordering */
+  AACD_WORK_PCE = 0,        /* aacd_prog_config scratch */
+  AACD_WORK_ICS = 288,      /* aacd_ics_info working copy */
+  AACD_WORK_SECTIONS = 448, /* up to 121 (codebook, end) byte pairs */
+  AACD_WORK_QUANT = 512,    /* 1024 int32: quantised spectrum of a long window
+                               with pulses, or 1024 floats: a short-window
+                               section's scaled lines in transmitted order */
 };
 
 static_assert(sizeof(aacd_prog_config) <= 288 * 4, "PCE scratch");
 static_assert(288 * 4 + sizeof(aacd_ics_info) <= 448 * 4, "ICS working copy");
-static_assert(AACD_WORK_DEINTERLEAVE + 1024 <= AACD_WORK_TIME_OUT0,
-              "parser scratch must not reach the time outputs");
+static_assert(AACD_WORK_QUANT + 1024 <= AACD_WORK_FFT,
+              "parser scratch must not reach the transform's");
 
 inline aacd_prog_config *aacd_work_pce(aacd_dec_state *s) {
   return reinterpret_cast<aacd_prog_config *>(s->work + AACD_WORK_PCE);

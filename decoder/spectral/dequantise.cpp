@@ -10,93 +10,16 @@
 #include <cstring>
 
 #include "aacd_state.h"
-#include "cpu_path.h"
 #include "ics_info.h"
 #include "tables/gain_tables.h"
 #include "tables/power_table.h"
 #include "tables/quant_tables.h"
 
-#if AACD_HAVE_X86_V3
-#include <immintrin.h>
-#endif
-
 namespace {
 
 constexpr int32_t kFrameLines = 1024;
-constexpr int32_t kGainOffset = 100;
 constexpr int32_t kTableMagnitudes = 128;
 constexpr double kFourThirds = 1.3333333333333333;
-
-// 2^((sf - 100) / 4); a scale factor of 0 silences its band.
-float band_gain(int32_t scale_factor) {
-  if (scale_factor == 0) return 0.0f;
-  return aacd::TwoToQuarter(scale_factor - kGainOffset);
-}
-
-// The gains of count bands.  The table entry is read for a scale factor of
-// 0 too and then replaced, a select rather than a branch on the scale
-// factors.
-void ScalarBandGains(const int16_t *scale_factor, int32_t count, float *gain) {
-  for (int32_t j = 0; j < count; ++j) {
-    const int32_t sf = scale_factor[j];
-    const uint32_t entry =
-        static_cast<uint32_t>(sf - kGainOffset + kAacdQuarterPowerRange);
-    if (__builtin_expect(entry > 2u * kAacdQuarterPowerRange, 0)) {
-      gain[j] = band_gain(sf);
-      continue;
-    }
-    const float g = aacd_const_quarter_powers[entry];
-    gain[j] = sf != 0 ? g : 0.0f;
-  }
-}
-
-#if AACD_HAVE_X86_V3
-AACD_BEGIN_X86_V3
-namespace x86_v3 {
-
-// 2^(t/4) for eight t in the table's normal range: the entry of t mod 4
-// (a permutation of the row of entries 0..3, held twice, by the low bits
-// of t) with floor(t / 4) added to its exponent, as the integer it is
-// stored as; the same value as the entry of t.
-inline __m256 quarter_powers(__m256i t, __m256i fractions) {
-  const __m256i fraction = _mm256_permutevar8x32_epi32(fractions, t);
-  const __m256i exponent = _mm256_slli_epi32(_mm256_srai_epi32(t, 2), 23);
-  return _mm256_castsi256_ps(_mm256_add_epi32(fraction, exponent));
-}
-
-// ScalarBandGains, eight at a time where all eight are in the range
-// quarter_powers covers.
-void BandGains(const int16_t *scale_factor, int32_t count, float *gain) {
-  constexpr int32_t kNormalSpan =
-      kAacdQuarterPowerNormalHigh - kAacdQuarterPowerNormalLow;
-  const __m256i fractions =
-      _mm256_castps_si256(_mm256_broadcast_ps(reinterpret_cast<const __m128 *>(
-          aacd_const_quarter_powers + kAacdQuarterPowerRange)));
-  int32_t j = 0;
-  for (; j + 8 <= count; j += 8) {
-    const __m256i sf = _mm256_cvtepi16_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(scale_factor + j)));
-    // 2^((sf - 100) / 4) is 2^(t/4) for t = sf - 100
-    const __m256i t = _mm256_sub_epi32(sf, _mm256_set1_epi32(kGainOffset));
-    const __m256i above_low =
-        _mm256_sub_epi32(t, _mm256_set1_epi32(kAacdQuarterPowerNormalLow));
-    const __m256i in_range = _mm256_cmpeq_epi32(
-        _mm256_min_epu32(above_low, _mm256_set1_epi32(kNormalSpan)), above_low);
-    if (__builtin_expect(!_mm256_testc_si256(in_range, _mm256_set1_epi32(-1)),
-                         0)) {
-      ScalarBandGains(scale_factor + j, 8, gain + j);
-      continue;
-    }
-    const __m256i silent = _mm256_cmpeq_epi32(sf, _mm256_setzero_si256());
-    _mm256_storeu_ps(gain + j, _mm256_andnot_ps(_mm256_castsi256_ps(silent),
-                                                quarter_powers(t, fractions)));
-  }
-  ScalarBandGains(scale_factor + j, count - j, gain + j);
-}
-
-}  // namespace x86_v3
-AACD_END_X86_V3
-#endif
 
 // out[i] = sign(q[i]) |q[i]|^(4/3) * gain, i < count: |q| below 128 from the
 // table, larger magnitudes from pow in double precision rounded to single
@@ -154,19 +77,6 @@ void DequantiseRun(const int32_t *q, float *out, int32_t count, float gain) {
 
 }  // namespace
 
-void aacd_band_gains(const aacd_dec_state *state, const int16_t *scale_factor,
-                     int32_t count, float *gain) {
-  if (count < 0 || count > AACD_MAX_BAND_GAINS) return;
-#if AACD_HAVE_X86_V3
-  if (aacd_use_x86_v3(state)) {
-    x86_v3::BandGains(scale_factor, count, gain);
-    return;
-  }
-#endif
-  (void)state;
-  ScalarBandGains(scale_factor, count, gain);
-}
-
 float aacd_dequantise_value(int32_t q, float gain) {
   float out;
   DequantiseRun(&q, &out, 1, gain);
@@ -176,13 +86,14 @@ float aacd_dequantise_value(int32_t q, float gain) {
 // Every band of every window is scaled, also those above max_sfb (their
 // scale factor is 0); lines outside the bands keep the unscaled value
 // (there are none in the standard's layouts).
-void aacd_dequantise(const aacd_dec_state *state, const aacd_ics_info *ics,
-                     const int32_t *q, const int16_t *scale_factor,
-                     float *spectrum) {
+void aacd_dequantise(const aacd_ics_info *ics, const int32_t *q,
+                     const int16_t *scale_factor, float *spectrum) {
   if (!aacd_ics_layout_fits(ics)) return;
   const int32_t num_swb = ics->num_swb[0];
   float band[AACD_MAX_BAND_GAINS];
-  aacd_band_gains(state, scale_factor, ics->num_windows * num_swb, band);
+  for (int32_t j = 0; j < ics->num_windows * num_swb; ++j) {
+    band[j] = aacd_scale_factor_gain(scale_factor[j]);
+  }
   const int32_t lines = ics->window_lines[0] > 0 ? ics->window_lines[0] : 0;
   int32_t offset = 0;
   for (int32_t w = 0; w < ics->num_windows; ++w) {

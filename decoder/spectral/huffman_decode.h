@@ -808,6 +808,8 @@ struct ScaledLines {
   }
   // The values of an escape or a long tuple: below 8192 in magnitude (all
   // a valid stream has) from the tables of powers, with the sign of q.
+  static_assert(kAacdLargePowerFirst == std::size(aacd_const_iq_exp_tbl),
+                "the large powers continue the table");
   template <int32_t Book>
   AACD_INLINE void put_values(ptrdiff_t p, const int32_t *q) const {
     const float g = gain(p);

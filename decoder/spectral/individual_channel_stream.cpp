@@ -206,7 +206,7 @@ AACD_INLINE bool read_band_value(aacd_bit_cursor *r, uint8_t cb,
 // keep in registers (stores to the rows cannot change it).
 bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
                             int32_t global_gain, const SectionList &list,
-                            int16_t *scale_factor) {
+                            int16_t *scale_factor, float *band_gain) {
   RunningValues run = {global_gain, 0, global_gain - kNoiseEnergyOffset, true};
   const int32_t num_swb = ics->num_swb[0];
   aacd_bit_cursor local = *c;
@@ -233,11 +233,13 @@ bool read_scale_factor_rows(aacd_bit_cursor *c, const aacd_ics_info *ics,
       const int32_t stop = end < group_end ? end : group_end;
       int16_t *row = scale_factor + w0 * num_swb - group_top;
       if (aacd_huff::codes_spectral_values(cb)) {
-        // The difference a codeword codes, added to the band's value; two
-        // codewords per refill.
+        // The difference a codeword codes, added to the band's value, and
+        // the band's gain; two codewords per refill.
+        float *gains = band_gain + w0 * num_swb - group_top;
         const auto put = [&](int32_t at, int32_t difference) {
           run.scale_factor += difference;
           row[at] = static_cast<int16_t>(run.scale_factor);
+          gains[at] = aacd_scale_factor_gain(run.scale_factor);
         };
         for (; band + 1 < stop; band += 2) {
           put(band, aacd_huff::decode_scale_factor_step(&local, &index));
@@ -286,13 +288,16 @@ AACD_INLINE void clear_scale_factors(int16_t *scale_factor) {
   }
 }
 
-// Reads scale_factor_data() through a cursor.  At most 128 bands of +-60
-// from a start of at most 255 keep every running value well within int16.
+// Reads scale_factor_data() through a cursor, with the gains of the bands
+// of spectrum codebooks (in the group's first window).  At most 128 bands
+// of +-60 from a start of at most 255 keep every running value well
+// within int16.
 bool read_scale_factors(aacd_bit_cursor *cursor, const aacd_ics_info *ics,
                         int32_t global_gain, const SectionList &list,
-                        int16_t *scale_factor) {
+                        int16_t *scale_factor, float *band_gain) {
   clear_scale_factors(scale_factor);
-  return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor);
+  return read_scale_factor_rows(cursor, ics, global_gain, list, scale_factor,
+                                band_gain);
 }
 
 // ------------------------------------------------------------------------
@@ -514,29 +519,29 @@ void read_short_spectrum(const aacd_ics_info *ics, const SectionList &list,
 // gain, in the run's order.
 void read_scaled_short_spectrum(aacd_dec_state *state, aacd_bit_cursor *c,
                                 const aacd_ics_info *ics,
-                                const SectionList &list,
-                                const int16_t *scale_factor, float *spectrum) {
+                                const SectionList &list, const float *band_gain,
+                                float *spectrum) {
   const aacd_huff::ScaledLineDecoder *decoders =
       aacd_huff::scaled_line_decoders(state);
   const int32_t num_swb = ics->num_swb[0];
-  float band_gain[AACD_MAX_BAND_GAINS];
-  aacd_band_gains(state, scale_factor, ics->num_windows * num_swb, band_gain);
   uint8_t quad_band[kFrameLines / 4];
   // The long windows' area is free here: it holds a section's lines.
   float *run = state->work + AACD_WORK_QUANT;
   const int16_t *width = ics->short_swb_width;
-  read_short_spectrum(ics, list, spectrum, run,
-                      [&](int32_t book, int32_t first, int32_t end, int32_t w0,
-                          int32_t windows, int32_t lines) {
-                        uint8_t *at = quad_band;
-                        for (int32_t k = first; k < end; ++k) {
-                          for (int32_t n = width[k] * windows / 4; n > 0; --n) {
-                            *at++ = static_cast<uint8_t>(k);
-                          }
-                        }
-                        decoders[book](c, run, band_gain + w0 * num_swb,
-                                       quad_band, lines);
-                      });
+  read_short_spectrum(
+      ics, list, spectrum, run,
+      [&](int32_t book, int32_t first, int32_t end, int32_t w0, int32_t windows,
+          int32_t lines) {
+        // at most 1024 lines: 128 per window
+        uint8_t *at = quad_band;
+        uint8_t *const last = quad_band + kFrameLines / 4;
+        for (int32_t k = first; k < end; ++k) {
+          for (int32_t n = width[k] * windows / 4; n > 0 && at < last; --n) {
+            *at++ = static_cast<uint8_t>(k);
+          }
+        }
+        decoders[book](c, run, band_gain + w0 * num_swb, quad_band, lines);
+      });
 }
 
 }  // namespace
@@ -571,8 +576,10 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
     return 0;
   };
   SectionList sections = {aacd_work_sections(state), 0};
+  float band_gain[AACD_MAX_BAND_GAINS];  // of the spectrum codebooks' bands
   if (!read_section_data(&cursor, ics, *max_sfb, &sections, sfb_cb) ||
-      !read_scale_factors(&cursor, ics, global_gain, sections, scale_factor) ||
+      !read_scale_factors(&cursor, ics, global_gain, sections, scale_factor,
+                          band_gain) ||
       !read_pulse_data(&cursor, state, ics)) {
     return refuse();
   }
@@ -586,10 +593,13 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   // gain_control_data_present: AAC-LC has no gain control
   if (aacd_cursor_get(&cursor, 1) != 0) return refuse();
 
-  if (ics->is_long != 0 && state->pulse.pulse_data_present == 0) {
-    // The values go to the spectrum as they are decoded.
-    float band_gain[AACD_MAX_BAND_GAINS];
-    aacd_band_gains(state, scale_factor, ics->num_swb[0], band_gain);
+  // A long window of the template's bands (as every frame's is) without
+  // pulses: the values go to the spectrum as they are decoded, with the
+  // template's map of the bands.
+  const aacd_ics_info &long_bands = state->templates.ics_long;
+  if (ics->is_long != 0 && state->pulse.pulse_data_present == 0 &&
+      ics->swb_top[0] == long_bands.swb_top[0] &&
+      ics->num_swb[0] == long_bands.num_swb[0]) {
     read_scaled_long_spectrum(aacd_huff::scaled_line_decoders(state), &cursor,
                               ics, sections, band_gain,
                               state->templates.long_quad_band, spectrum);
@@ -597,17 +607,18 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
     return 1;
   }
   if (ics->is_long == 0) {
-    read_scaled_short_spectrum(state, &cursor, ics, sections, scale_factor,
+    read_scaled_short_spectrum(state, &cursor, ics, sections, band_gain,
                                spectrum);
     aacd_cursor_close(r, &cursor);
     return 1;
   }
-  // Pulses change quantised values before their inverse quantisation.
+  // Pulses change quantised values before their inverse quantisation (and
+  // any other long layout takes this way).
   int32_t *q = aacd_work_quant(state);
   read_long_spectrum(aacd_huff::line_decoders(state), &cursor, ics, sections,
                      q);
   aacd_cursor_close(r, &cursor);
-  apply_pulses(state->pulse, ics, q);
-  aacd_dequantise(state, ics, q, scale_factor, spectrum);
+  if (state->pulse.pulse_data_present != 0) apply_pulses(state->pulse, ics, q);
+  aacd_dequantise(ics, q, scale_factor, spectrum);
   return 1;
 }

@@ -11,10 +11,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-static_assert(kAacdQuarterPowerNormalLow == -504 &&
-                  kAacdQuarterPowerNormalHigh == 511,
-              "the range gen_gain_tables.py checks");
-
 extern const float aacd_const_quarter_powers[1281] = {
     0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f,
     0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f, 0.000000000e+00f,

@@ -14,12 +14,6 @@
 
 constexpr int32_t kAacdQuarterPowerRange = 640;
 
-// For t = kAacdQuarterPowerNormalLow .. kAacdQuarterPowerNormalHigh the
-// entry of t is normal and is the entry of t mod 4 (0 .. 3) with floor(t / 4)
-// added to its exponent (the generator checks it entry by entry).
-constexpr int32_t kAacdQuarterPowerNormalLow = -504;
-constexpr int32_t kAacdQuarterPowerNormalHigh = 511;
-
 extern const float aacd_const_quarter_powers[2 * kAacdQuarterPowerRange + 1];
 
 namespace aacd {

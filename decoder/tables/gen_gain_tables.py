@@ -15,10 +15,6 @@ name to the slice, so the values exist once.  The script checks that pow's
 results there are the exact values rounded to single precision, which that
 export promises.
 
-From t = -504 to 511 every entry is normal and is the entry of t mod 4 with
-floor(t / 4) added to its exponent, which the script also checks: the x86-64
-band gains build them so, with integer adds (gain_tables.h names the range).
-
 Usage: gen_gain_tables.py > gain_tables.cpp && clang-format -i gain_tables.cpp
 """
 
@@ -33,10 +29,6 @@ RANGE = 640
 FLT_MAX = struct.unpack("<f", struct.pack("<I", 0x7F7FFFFF))[0]
 # Doubles from here on round to infinity (FLT_MAX plus half its last step).
 OVERFLOW = FLT_MAX + 2.0 ** 103
-# 2^(t/4) for t in NORMAL_LOW .. NORMAL_HIGH is 2^((t mod 4)/4) 2^floor(t/4),
-# a normal number, exactly.
-NORMAL_LOW = -504
-NORMAL_HIGH = 511
 
 
 def to_single(x):
@@ -72,10 +64,6 @@ def main():
         half = to_single(0.5 ** (0.25 * -t))
         assert two == half, t
         values.append(two)
-    for t in range(NORMAL_LOW, NORMAL_HIGH + 1):
-        v = values[RANGE + t]
-        assert v >= 2.0 ** -126, t
-        assert v == values[RANGE + (t & 3)] * 2.0 ** (t >> 2), t
     exact = exp_table()
     assert all(values[RANGE + t] == exact[t] for t in range(len(exact)))
     out = sys.stdout
@@ -88,10 +76,6 @@ def main():
     out.write("constexpr float kInfinity = "
               "std::numeric_limits<float>::infinity();\n\n")
     out.write("}  // namespace\n\n")
-    out.write("static_assert(kAacdQuarterPowerNormalLow == %d &&\n"
-              "              kAacdQuarterPowerNormalHigh == %d,\n"
-              "              \"the range gen_gain_tables.py checks\");\n\n"
-              % (NORMAL_LOW, NORMAL_HIGH))
     out.write("extern const float aacd_const_quarter_powers[%d] = {\n"
               % len(values))
     for v in values:

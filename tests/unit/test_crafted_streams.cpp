@@ -387,4 +387,43 @@ TEST(CraftedStreams, TnsFilterBelowTheFirstBandMatchesFfmpeg) {
   EXPECT_GT(peak, 1000);  // a signal, not a few LSB of rounding
 }
 
+// ---------------------------------------------------------------------------
+// Scale factors far beyond any encoder's
+
+// A mono frame whose scale factors rise by 60 from band to band from a
+// global gain of 255: from band 7 on (scale factor 675) the gain 2^(575/4)
+// overflows single precision.  One line of band 0 is loud, every other line
+// is 0.
+Bytes InfiniteGainFrame() {
+  return AdtsFrame(1, [](BitWriter &w) {
+    w.put(AACD_ID_SCE, 3).put(0, 4);
+    w.put(255, 8);  // global_gain
+    syntax::put_ics_info(w, {LONG, 0, 12});
+    syntax::put_sections(w, true, {{AACD_ESC_HCB, 12}});
+    syntax::put_scale_factor(w, 0);
+    for (int b = 1; b < 12; ++b) syntax::put_scale_factor(w, 60);
+    w.bit(0).bit(0).bit(0);  // no pulse, TNS or gain control data
+    std::vector<int> lines(
+        static_cast<size_t>(aacd_const_samp_rate_info[kSfi].swb_top_long[11]),
+        0);
+    lines[1] = 9;
+    syntax::put_lines(w, AACD_ESC_HCB, lines);
+  });
+}
+
+// A silent line of a band with an infinite gain is 0 times infinity: the
+// spectrum, and through the transform the whole frame, is not a number,
+// which the PCM conversion makes silence, the same on every code path,
+// instead of the loud line's clipped full scale; so is the next frame,
+// whose overlap carries it.
+TEST(CraftedStreams, InfiniteBandGainsDecodeToSilence) {
+  Decoder decoder;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Result r = decoder.Decode(InfiniteGainFrame());
+    ASSERT_TRUE(r.ok()) << "error 0x" << std::hex << r.error;
+    EXPECT_TRUE(r.silent(0));
+  }
+}
+
 }  // namespace

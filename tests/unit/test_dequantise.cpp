@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Inverse quantisation and scaling (aacd_dequantise, aacd_dequantise_value)
-// on every code path of the processor: each line is sign(q) |q|^(4/3) (the
-// table below 128, pow in double precision rounded to single above) times its
-// band's gain 2^((sf - 100)/4) (the table for 100..227, 0 for a scale factor of
-// 0, pow otherwise), bit for bit, for long and eight short windows, with small
-// and large magnitudes in every position of the vector lanes.
+// Inverse quantisation and scaling (aacd_dequantise, aacd_dequantise_value):
+// each line is sign(q) |q|^(4/3) (the table below 128, pow in double
+// precision rounded to single above) times its band's gain 2^((sf - 100)/4)
+// (the table for 100..227, 0 for a scale factor of 0, pow otherwise), bit
+// for bit, for long and eight short windows, with small and large
+// magnitudes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "aacd_state.h"
-#include "cpu_path.h"
 #include "spectral/dequantise.h"
 #include "spectral/ics_info.h"
 #include "tables/quant_tables.h"
@@ -58,8 +57,7 @@ std::vector<float> Reference(const aacd_ics_info &ics,
   return out;
 }
 
-// kTiny: magnitudes up to 2, within the range of every codebook's loop.
-enum class Values { kTiny, kSmall, kMixed, kExtreme };
+enum class Values { kSmall, kMixed, kExtreme };
 
 std::vector<int32_t> Quantised(Values kind, uint32_t seed) {
   std::mt19937 random(seed);
@@ -68,7 +66,6 @@ std::vector<int32_t> Quantised(Values kind, uint32_t seed) {
   std::vector<int32_t> q(1024);
   for (size_t i = 0; i < q.size(); ++i) {
     int32_t v = small(random);
-    if (kind == Values::kTiny) v %= 3;
     if (kind > Values::kSmall && random() % 7 == 0) v = wide(random);
     if (random() & 1) v = -v;
     q[i] = v;
@@ -91,7 +88,7 @@ struct Layout {
 
 class Dequantise : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
+TEST_P(Dequantise, GivesTheRuleBitForBit) {
   auto state = std::make_unique<aacd_dec_state>();
   std::memset(state.get(), 0, sizeof(aacd_dec_state));
   state->templates.templates_sfi = -1;
@@ -103,8 +100,6 @@ TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
   const uint8_t group_end[8] = {2, 3, 8};
   if (ics.is_long == 0) aacd_ics_complete_groups(&ics, group_end);
 
-  std::vector<uint32_t> paths = {AACD_CPU_PORTABLE};
-  if (aacd_cpu_path() != AACD_CPU_PORTABLE) paths.push_back(aacd_cpu_path());
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> scale(0, 255);
   for (Values kind : {Values::kSmall, Values::kMixed, Values::kExtreme}) {
@@ -126,16 +121,12 @@ TEST_P(Dequantise, EveryCodePathGivesTheRuleBitForBit) {
       }
     }
     const std::vector<float> expected = Reference(ics, q, sf);
-    for (uint32_t path : paths) {
-      state->config.cpu_path = path;
-      std::vector<float> spectrum(1024, -1.0f);
-      aacd_dequantise(state.get(), &ics, q.data(), sf.data(), spectrum.data());
-      for (int i = 0; i < 1024; ++i) {
-        ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
-            << "line " << i << " q " << q[i] << ": " << spectrum[i]
-            << " instead of " << expected[i] << " on path 0x" << std::hex
-            << path;
-      }
+    std::vector<float> spectrum(1024, -1.0f);
+    aacd_dequantise(&ics, q.data(), sf.data(), spectrum.data());
+    for (int i = 0; i < 1024; ++i) {
+      ASSERT_EQ(std::memcmp(&spectrum[i], &expected[i], sizeof(float)), 0)
+          << "line " << i << " q " << q[i] << ": " << spectrum[i]
+          << " instead of " << expected[i];
     }
   }
 }

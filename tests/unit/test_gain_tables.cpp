@@ -5,7 +5,8 @@
 // intensity gains (pow(2.0, 0.25 t) and pow(0.5, 0.25 t) in double
 // precision, rounded to single, inside the table's range and beyond it,
 // where pow itself is called), and the large magnitudes of the inverse
-// quantisation (pow(q, 4/3) rounded to single).
+// quantisation (pow(q, 4/3) rounded to single); the signed small powers
+// are the table's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 
 #include "tables/gain_tables.h"
 #include "tables/power_table.h"
+#include "tables/quant_tables.h"
+#include "tables/signed_powers.h"
 
 namespace {
 
@@ -28,20 +31,12 @@ TEST(GainTables, QuarterPowersArePowRoundedToSingle) {
   }
 }
 
-// The x86-64 band gains build these entries from the first four with
-// integer adds to their exponents.
-TEST(GainTables, NormalEntriesAreFirstFourTimesPowersOfTwo) {
-  for (int32_t t = kAacdQuarterPowerNormalLow; t <= kAacdQuarterPowerNormalHigh;
-       ++t) {
-    uint32_t bits;
-    std::memcpy(&bits,
-                &aacd_const_quarter_powers[kAacdQuarterPowerRange + (t & 3)],
-                sizeof bits);
-    bits += static_cast<uint32_t>(t >> 2) << 23;
-    float built;
-    std::memcpy(&built, &bits, sizeof built);
-    ASSERT_TRUE(std::isnormal(built)) << t;
-    ASSERT_TRUE(SameBits(aacd::TwoToQuarter(t), built)) << "2^(" << t << "/4)";
+// The powers the line decoders scale by are the table's, with the sign of
+// the value at index v & 31.
+TEST(PowerTable, SignedPowersAreTheTablesWithTheirSign) {
+  for (int32_t v = -16; v < 16; ++v) {
+    const float power = aacd_const_iq_exp_tbl[v < 0 ? -v : v];
+    ASSERT_TRUE(SameBits(kSignedPowers[v & 31], v < 0 ? -power : power)) << v;
   }
 }
 
