@@ -708,7 +708,7 @@ struct QuantisedLines {
   }
 };
 
-// The value rows of the multi-tuple codebooks as signed powers.
+// Rows of tuple values as their signed powers.
 template <size_t Rows, size_t Dim>
 struct PowerRows {
   alignas(Dim * sizeof(float)) float row[Rows][Dim];
@@ -773,43 +773,34 @@ struct ScaledLines {
     return band_gain[quad_band[p >> 2]];
   }
 
+  // A tuple's Dim signed powers times the gain, to lines p onwards.
+  template <int32_t Dim>
+  AACD_INLINE void put_powers(ptrdiff_t p, const float *powers) const {
+    std::conditional_t<Dim == 4, FourLines, TwoLines> v;
+    __builtin_memcpy(&v, powers, sizeof v);
+    v *= gain(p);
+    __builtin_memcpy(out + p, &v, sizeof v);
+  }
+
   template <int32_t Book>
   AACD_INLINE void tuple(ptrdiff_t p, uint32_t word) const {
     if constexpr (book_dim(Book) == 4) {
-      FourLines v;
-      __builtin_memcpy(&v, kSignedQuadPowers2.row[word >> kTupleValueShift],
-                       sizeof v);
-      v *= gain(p);
-      __builtin_memcpy(out + p, &v, sizeof v);
+      put_powers<4>(p, kSignedQuadPowers2.row[word >> kTupleValueShift]);
     } else {
-      TwoLines v;
-      __builtin_memcpy(&v,
-                       kFieldPairPowers.row[(word >> kTupleValueShift) & 1023u],
-                       sizeof v);
-      v *= gain(p);
-      __builtin_memcpy(out + p, &v, sizeof v);
+      put_powers<2>(p,
+                    kFieldPairPowers.row[(word >> kTupleValueShift) & 1023u]);
     }
   }
   template <int32_t Book, typename Word>
   AACD_INLINE void row(ptrdiff_t p, Word word, int32_t k) const {
-    const float *powers =
-        power_rows<Book>().row[(word >> (kMultiRowShift + 8 * k)) & 0xFFu];
-    if constexpr (book_dim(Book) == 4) {
-      FourLines v;
-      __builtin_memcpy(&v, powers, sizeof v);
-      v *= gain(p);
-      __builtin_memcpy(out + p, &v, sizeof v);
-    } else {
-      TwoLines v;
-      __builtin_memcpy(&v, powers, sizeof v);
-      v *= gain(p);
-      __builtin_memcpy(out + p, &v, sizeof v);
-    }
+    put_powers<book_dim(Book)>(
+        p, power_rows<Book>().row[(word >> (kMultiRowShift + 8 * k)) & 0xFFu]);
   }
-  // The values of an escape or a long tuple: below 8192 in magnitude (all
-  // a valid stream has) from the tables of powers, with the sign of q.
+
   static_assert(kAacdLargePowerFirst == std::size(aacd_const_iq_exp_tbl),
                 "the large powers continue the table");
+  // The values of an escape or a long tuple: below 8192 in magnitude (all
+  // a valid stream has) from the tables of powers, with the sign of q.
   template <int32_t Book>
   AACD_INLINE void put_values(ptrdiff_t p, const int32_t *q) const {
     const float g = gain(p);
