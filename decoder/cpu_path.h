@@ -13,7 +13,8 @@
 // portable path only.
 //
 // A kernel file is compiled twice by including it in two namespaces, the
-// second between AACD_BEGIN_X86_V3 and AACD_END_X86_V3:
+// second between AACD_BEGIN_X86_V3 and AACD_END_X86_V3 (kernels_per_path.h
+// does it for a file that needs nothing else in either namespace):
 //
 //   namespace portable {
 //   #include "kernels.inc"

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "aacd_state.h"
 #include "bitreader.h"
@@ -848,20 +849,18 @@ using LineDecoder = void (*)(aacd_bit_cursor *, int32_t *, int32_t);
 using ScaledLineDecoder = void (*)(aacd_bit_cursor *, float *, const float *,
                                    const uint8_t *, int32_t);
 
-namespace portable {
-#include "spectral/huffman_lines.inc"
-}  // namespace portable
+// A code path's line decoders by codebook 1..11: to quantised values and
+// to the scaled spectrum.
+struct LineDecoders {
+  LineDecoder quantised[12];
+  ScaledLineDecoder scaled[12];
+};
 
-#if AACD_HAVE_X86_V3
-AACD_BEGIN_X86_V3
-namespace x86_v3 {
-#include "spectral/huffman_lines.inc"
-}  // namespace x86_v3
-AACD_END_X86_V3
-#endif
+#define AACD_KERNELS "spectral/huffman_lines.inc"
+#include "kernels_per_path.h"
 
-// The line decoders of the state's code path, by codebook.
-inline const LineDecoder *line_decoders(const aacd_dec_state *state) {
+// The line decoders of the state's code path.
+inline const LineDecoders &line_decoders(const aacd_dec_state *state) {
 #if AACD_HAVE_X86_V3
   if (aacd_use_x86_v3(state)) return x86_v3::kLineDecoders;
 #else
@@ -870,27 +869,9 @@ inline const LineDecoder *line_decoders(const aacd_dec_state *state) {
   return portable::kLineDecoders;
 }
 
-inline const ScaledLineDecoder *scaled_line_decoders(
-    const aacd_dec_state *state) {
-#if AACD_HAVE_X86_V3
-  if (aacd_use_x86_v3(state)) return x86_v3::kScaledLineDecoders;
-#else
-  (void)state;
-#endif
-  return portable::kScaledLineDecoders;
-}
-
 // Codebooks 1..11 code spectral values; the others read nothing.
 constexpr bool codes_spectral_values(int32_t book) {
   return book >= 1 && book <= 11;
-}
-
-// Decodes count values of a codebook 1..11 given at run time into q, with
-// the line decoders of line_decoders().
-inline void decode_spectral_lines(const LineDecoder *decoders, int32_t book,
-                                  aacd_bit_cursor *c, int32_t *q,
-                                  int32_t count) {
-  if (codes_spectral_values(book)) decoders[book](c, q, count);
 }
 
 }  // namespace aacd_huff

@@ -378,14 +378,13 @@ void walk_long_sections(const aacd_ics_info *ics, const SectionList &list,
 
 // Long windows with pulses: the quantised values q (1024), 0 outside the
 // sections of spectrum codebooks.
-void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
+void read_long_spectrum(const aacd_huff::LineDecoders &decoders,
                         aacd_bit_cursor *c, const aacd_ics_info *ics,
                         const SectionList &list, int32_t *q) {
   walk_long_sections(
       ics, list,
       [&](int32_t book, int32_t first, int32_t end) {
-        aacd_huff::decode_spectral_lines(decoders, book, c, q + first,
-                                         end - first);
+        decoders.quantised[book](c, q + first, end - first);
       },
       [&](int32_t first, int32_t end) { aacd_intclr(q + first, end - first); });
 }
@@ -393,15 +392,15 @@ void read_long_spectrum(const aacd_huff::LineDecoder *decoders,
 // Long windows without pulses: the spectrum, each line scaled by the gain
 // of its band as it is decoded, +0.0 outside the sections of spectrum
 // codebooks.
-void read_scaled_long_spectrum(const aacd_huff::ScaledLineDecoder *decoders,
+void read_scaled_long_spectrum(const aacd_huff::LineDecoders &decoders,
                                aacd_bit_cursor *c, const aacd_ics_info *ics,
                                const SectionList &list, const float *band_gain,
                                const uint8_t *quad_band, float *spectrum) {
   walk_long_sections(
       ics, list,
       [&](int32_t book, int32_t first, int32_t end) {
-        decoders[book](c, spectrum + first, band_gain, quad_band + first / 4,
-                       end - first);
+        decoders.scaled[book](c, spectrum + first, band_gain,
+                              quad_band + first / 4, end - first);
       },
       [&](int32_t first, int32_t end) {
         aacd_fltclr(spectrum + first, end - first);
@@ -521,27 +520,27 @@ void read_scaled_short_spectrum(aacd_dec_state *state, aacd_bit_cursor *c,
                                 const aacd_ics_info *ics,
                                 const SectionList &list, const float *band_gain,
                                 float *spectrum) {
-  const aacd_huff::ScaledLineDecoder *decoders =
-      aacd_huff::scaled_line_decoders(state);
+  const aacd_huff::LineDecoders &decoders = aacd_huff::line_decoders(state);
   const int32_t num_swb = ics->num_swb[0];
   uint8_t quad_band[kFrameLines / 4];
   // The long windows' area is free here: it holds a section's lines.
   float *run = state->work + AACD_WORK_QUANT;
   const int16_t *width = ics->short_swb_width;
-  read_short_spectrum(
-      ics, list, spectrum, run,
-      [&](int32_t book, int32_t first, int32_t end, int32_t w0, int32_t windows,
-          int32_t lines) {
-        // at most 1024 lines: 128 per window
-        uint8_t *at = quad_band;
-        uint8_t *const last = quad_band + kFrameLines / 4;
-        for (int32_t k = first; k < end; ++k) {
-          for (int32_t n = width[k] * windows / 4; n > 0 && at < last; --n) {
-            *at++ = static_cast<uint8_t>(k);
-          }
-        }
-        decoders[book](c, run, band_gain + w0 * num_swb, quad_band, lines);
-      });
+  read_short_spectrum(ics, list, spectrum, run,
+                      [&](int32_t book, int32_t first, int32_t end, int32_t w0,
+                          int32_t windows, int32_t lines) {
+                        // at most 1024 lines: 128 per window
+                        uint8_t *at = quad_band;
+                        uint8_t *const last = quad_band + kFrameLines / 4;
+                        for (int32_t k = first; k < end; ++k) {
+                          for (int32_t n = width[k] * windows / 4;
+                               n > 0 && at < last; --n) {
+                            *at++ = static_cast<uint8_t>(k);
+                          }
+                        }
+                        decoders.scaled[book](c, run, band_gain + w0 * num_swb,
+                                              quad_band, lines);
+                      });
 }
 
 }  // namespace
@@ -600,8 +599,8 @@ AACD_API int32_t aacd_getics(aacd_ics_info *ics, int32_t common_window,
   if (ics->is_long != 0 && state->pulse.pulse_data_present == 0 &&
       ics->swb_top[0] == long_bands.swb_top[0] &&
       ics->num_swb[0] == long_bands.num_swb[0]) {
-    read_scaled_long_spectrum(aacd_huff::scaled_line_decoders(state), &cursor,
-                              ics, sections, band_gain,
+    read_scaled_long_spectrum(aacd_huff::line_decoders(state), &cursor, ics,
+                              sections, band_gain,
                               state->templates.long_quad_band, spectrum);
     aacd_cursor_close(r, &cursor);
     return 1;

@@ -31,17 +31,8 @@ float IntensityScale(int16_t is_position, uint8_t codebook) {
 }
 
 // The M/S loop, compiled once for each code path.
-namespace portable {
-#include "tools/stereo_kernels.inc"
-}  // namespace portable
-
-#if AACD_HAVE_X86_V3
-AACD_BEGIN_X86_V3
-namespace x86_v3 {
-#include "tools/stereo_kernels.inc"
-}  // namespace x86_v3
-AACD_END_X86_V3
-#endif
+#define AACD_KERNELS "tools/stereo_kernels.inc"
+#include "kernels_per_path.h"
 
 // Mid/side to left/right in every flagged band with the given loop, one
 // call per run of flagged bands.

@@ -60,17 +60,8 @@ void Dequantise(const int16_t *coef, int order, int coef_bits,
 }
 
 // The filter loops, compiled once for each code path.
-namespace portable {
-#include "tools/tns_kernels.inc"
-}  // namespace portable
-
-#if AACD_HAVE_X86_V3
-AACD_BEGIN_X86_V3
-namespace x86_v3 {
-#include "tools/tns_kernels.inc"
-}  // namespace x86_v3
-AACD_END_X86_V3
-#endif
+#define AACD_KERNELS "tools/tns_kernels.inc"
+#include "kernels_per_path.h"
 
 // The filter's coefficients from its reflection coefficients, then the
 // filter over its lines, on the instance's code path.

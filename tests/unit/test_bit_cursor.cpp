@@ -166,31 +166,16 @@ void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   aacd_cursor_close(cursored.r, &cursor);
   ExpectSameReader(plain.r, cursored.r);
 
-  // The line decoders of every code path this processor runs.
-  std::vector<const aacd_huff::LineDecoder *> paths = {
-      aacd_huff::portable::kLineDecoders};
+  // The line decoders of every code path this processor runs: the
+  // quantised values, and the scaled lines, each the value decoded times
+  // the gain of the band of its four lines, bit for bit.
+  std::vector<const aacd_huff::LineDecoders *> paths = {
+      &aacd_huff::portable::kLineDecoders};
 #if AACD_HAVE_X86_V3
   if (aacd_cpu_path() == AACD_CPU_X86_V3) {
-    paths.push_back(aacd_huff::x86_v3::kLineDecoders);
+    paths.push_back(&aacd_huff::x86_v3::kLineDecoders);
   }
 #endif
-  for (const aacd_huff::LineDecoder *decoders : paths) {
-    SCOPED_TRACE(decoders == paths[0] ? "portable" : "x86-64 v3");
-    Reader lined(bytes, 0, -1, 0);
-    std::vector<int32_t> lines(kTuples * dim + 1, 99);
-    aacd_bit_cursor run = aacd_cursor_open(lined.r);
-    aacd_huff::decode_spectral_lines(decoders, Book, &run, lines.data(),
-                                     kTuples * dim);
-    aacd_cursor_close(lined.r, &run);
-    for (int i = 0; i < kTuples * dim; ++i) {
-      ASSERT_EQ(lines[i], expected[i]) << "line " << i;
-    }
-    EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
-    ExpectSameReader(plain.r, lined.r);
-  }
-
-  // The decoders that scale as they decode: each line the value decoded
-  // times the gain of the band of its four lines, bit for bit.
   std::vector<float> band_gain(40);
   for (size_t b = 0; b < band_gain.size(); ++b) {
     band_gain[b] = b % 5 == 0 ? 0.0f : std::ldexp(1.19f, int(b) - 20);
@@ -199,30 +184,33 @@ void ExpectTuplesAlike(const std::vector<uint8_t> &bytes) {
   for (size_t k = 0; k < quad_band.size(); ++k) {
     quad_band[k] = static_cast<uint8_t>(k * 7 % band_gain.size());
   }
-  std::vector<const aacd_huff::ScaledLineDecoder *> scaled_paths = {
-      aacd_huff::portable::kScaledLineDecoders};
-#if AACD_HAVE_X86_V3
-  if (aacd_cpu_path() == AACD_CPU_X86_V3) {
-    scaled_paths.push_back(aacd_huff::x86_v3::kScaledLineDecoders);
-  }
-#endif
-  for (const aacd_huff::ScaledLineDecoder *decoders : scaled_paths) {
-    SCOPED_TRACE(decoders == scaled_paths[0] ? "portable, scaled"
-                                             : "x86-64 v3, scaled");
+  for (const aacd_huff::LineDecoders *decoders : paths) {
+    SCOPED_TRACE(decoders == paths[0] ? "portable" : "x86-64 v3");
     Reader lined(bytes, 0, -1, 0);
-    std::vector<float> lines(kTuples * dim + 1, 99.0f);
+    std::vector<int32_t> lines(kTuples * dim + 1, 99);
     aacd_bit_cursor run = aacd_cursor_open(lined.r);
-    decoders[Book](&run, lines.data(), band_gain.data(), quad_band.data(),
-                   kTuples * dim);
+    decoders->quantised[Book](&run, lines.data(), kTuples * dim);
     aacd_cursor_close(lined.r, &run);
+    for (int i = 0; i < kTuples * dim; ++i) {
+      ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+    }
+    EXPECT_EQ(lines.back(), 99) << "wrote past the lines";
+    ExpectSameReader(plain.r, lined.r);
+
+    Reader scaled(bytes, 0, -1, 0);
+    std::vector<float> spectrum(kTuples * dim + 1, 99.0f);
+    run = aacd_cursor_open(scaled.r);
+    decoders->scaled[Book](&run, spectrum.data(), band_gain.data(),
+                           quad_band.data(), kTuples * dim);
+    aacd_cursor_close(scaled.r, &run);
     for (int i = 0; i < kTuples * dim; ++i) {
       const float value =
           aacd_dequantise_value(expected[i], band_gain[quad_band[i / 4]]);
-      ASSERT_EQ(std::memcmp(&lines[i], &value, sizeof(float)), 0)
-          << "line " << i << ": " << lines[i] << " instead of " << value;
+      ASSERT_EQ(std::memcmp(&spectrum[i], &value, sizeof(float)), 0)
+          << "line " << i << ": " << spectrum[i] << " instead of " << value;
     }
-    EXPECT_EQ(lines.back(), 99.0f) << "wrote past the lines";
-    ExpectSameReader(plain.r, lined.r);
+    EXPECT_EQ(spectrum.back(), 99.0f) << "scaled: wrote past the lines";
+    ExpectSameReader(plain.r, scaled.r);
   }
 }
 
